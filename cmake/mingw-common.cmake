@@ -1,0 +1,9 @@
+# The posix thread model gives the full C++ thread library; -static keeps it out of the import table.
+set(CMAKE_C_COMPILER ${KELVANE_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KELVANE_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${KELVANE_MINGW_TRIPLE}-windres)
+set(CMAKE_OBJDUMP ${KELVANE_MINGW_TRIPLE}-objdump)
+set(CMAKE_FIND_ROOT_PATH /usr/${KELVANE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,0 +1,44 @@
+#include "boundary.h"
+
+#include <atomic>
+#include <exception>
+#include <new>
+
+#include "errors.h"
+#include "latin1.h"
+
+namespace kelvane {
+namespace {
+std::atomic<BoundaryReporter> g_reporter{nullptr};
+}
+
+void SetBoundaryReporter(BoundaryReporter reporter) noexcept { g_reporter = reporter; }
+
+std::wstring DescribeCurrentException() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const DisplayableError& e) {
+            return e.message();
+        } catch (const std::bad_alloc&) {
+            return L"メモリが不足しています。";
+        } catch (const std::exception& e) {
+            return L"予期しないエラーが発生しました。(" + WidenLatin1(e.what()) + L")";
+        } catch (...) {
+            return L"予期しないエラーが発生しました。";
+        }
+    } catch (...) {
+        return {};
+    }
+}
+
+void ReportCurrentException() noexcept {
+    const BoundaryReporter reporter = g_reporter;
+    if (!reporter) return;
+    try {
+        reporter(DescribeCurrentException());
+    } catch (...) {
+    }
+}
+
+}  // namespace kelvane

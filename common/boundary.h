@@ -1,0 +1,43 @@
+// The one place where exceptions stop: every entry point that the host or the system calls
+// (exports, the menu callback, window and dialog procedures, the updater's main) runs its body
+// through Guarded, which turns any exception into the documented result and a report.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace kelvane {
+
+// Shows a failure that reached an entry point: the plug-in's window status text, the
+// updater's console. Must not throw.
+using BoundaryReporter = void (*)(const std::wstring& message) noexcept;
+
+// Sets the reporter of this module; null reports nothing.
+void SetBoundaryReporter(BoundaryReporter reporter) noexcept;
+
+// A readable text for the exception being handled. Call only inside a catch block.
+std::wstring DescribeCurrentException() noexcept;
+
+// Reports the exception being handled through the module's reporter. Call only inside a catch block.
+void ReportCurrentException() noexcept;
+
+template <class Body>
+void Guarded(Body&& body) noexcept {
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+template <class Result, class Body>
+Result Guarded(Result fallback, Body&& body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        ReportCurrentException();
+        return fallback;
+    }
+}
+
+}  // namespace kelvane

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The whole test run: installs what is missing, builds every configuration and runs every test.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh || exit 1
+scripts/build.sh || exit 1
+
+failed=()
+run() {
+  local name=$1; shift
+  echo "== test: $name"
+  "$@" || failed+=("$name")
+}
+run native ctest --preset native -j"$(nproc)"
+run win32 ctest --preset win32
+run win64 scripts/wine-session build/win64 ctest --preset win64 -j"$(nproc)"
+
+if ((${#failed[@]})); then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all test runs passed"
