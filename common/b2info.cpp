@@ -1,0 +1,102 @@
+#include "b2info.h"
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+
+#include "common/code_page_text.h"
+#include "common/version_number.h"
+#include "common/win32_error.h"
+
+namespace kelvane {
+namespace {
+
+// SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI
+constexpr ULONG kLaunchMask = 0x540;
+static_assert(kLaunchMask == (SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI));
+
+constexpr DWORD kModulePathCapacity = 260;
+constexpr DWORD kSpecialFolderCapacity = 261;
+
+// The text of a buffer up to its first null character, at most capacity characters.
+std::wstring UpToNull(const wchar_t* text, size_t capacity) {
+    return std::wstring(text, ::wcsnlen(text, capacity));
+}
+
+// "\StringFileInfo\llllcccc\name" for the first language and code page of the resource.
+std::wstring StringSubBlock(const void* versionInfo, const std::wstring& stringName) {
+    void* translation = nullptr;
+    UINT length = 0;
+    if (!::VerQueryValueW(versionInfo, L"\\VarFileInfo\\Translation", &translation, &length)) throw Win32Error(L"VerQueryValueW");
+    if (length < 2 * sizeof(WORD)) throw Win32Error(L"VerQueryValueW", ERROR_RESOURCE_TYPE_NOT_FOUND);
+    const auto* entry = static_cast<const WORD*>(translation);
+    wchar_t prefix[40];
+    std::swprintf(prefix, std::size(prefix), L"\\StringFileInfo\\%4.4x%4.4x\\", entry[0], entry[1]);
+    return prefix + stringName;
+}
+
+}  // namespace
+
+bool IsVistaOrLater() noexcept {
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const BOOL known = ::GetVersionExW(&info);
+#pragma GCC diagnostic pop
+    return known && info.dwMajorVersion > 5;
+}
+
+SHELLEXECUTEINFOW ElevatedLaunchRecord(HWND owner, const std::wstring& program, const std::wstring& parameters) noexcept {
+    SHELLEXECUTEINFOW record{};
+    record.cbSize = sizeof record;
+    record.fMask = kLaunchMask;
+    record.hwnd = owner;
+    record.lpVerb = IsVistaOrLater() ? L"runas" : L"open";
+    record.lpFile = program.c_str();
+    record.lpParameters = parameters.c_str();
+    record.nShow = SW_SHOWNORMAL;
+    return record;
+}
+
+UniqueHandleObject RunElevated(HWND owner, const std::wstring& program, const std::wstring& parameters) noexcept {
+    SHELLEXECUTEINFOW record = ElevatedLaunchRecord(owner, program, parameters);
+    if (!::ShellExecuteExW(&record)) return {};
+    return UniqueHandleObject(record.hProcess);
+}
+
+std::wstring ReadVersionNumber(const std::wstring& fileName, const std::wstring& stringName) {
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(fileName.c_str(), &ignored);
+    if (size == 0) return {};
+    std::vector<BYTE> versionInfo(size);
+    if (!::GetFileVersionInfoW(fileName.c_str(), 0, size, versionInfo.data())) throw Win32Error(L"GetFileVersionInfoW");
+
+    void* value = nullptr;
+    UINT length = 0;
+    if (!::VerQueryValueW(versionInfo.data(), StringSubBlock(versionInfo.data(), stringName).c_str(), &value, &length) || !value)
+        return {};
+    const auto* text = static_cast<const wchar_t*>(value);
+    return VersionNumberFromText(std::wstring_view(text, ::wcsnlen(text, length)));
+}
+
+std::wstring GetSpecialFolder(int csidl) {
+    wchar_t buffer[kSpecialFolderCapacity] = {};
+    if (!::SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE)) buffer[0] = L'\0';
+    std::wstring folder = UpToNull(buffer, kSpecialFolderCapacity);
+    if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+    return folder;
+}
+
+std::wstring GetModulePath() {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&GetModulePath), &module);
+    wchar_t buffer[kModulePathCapacity] = {};
+    ::GetModuleFileNameW(module, buffer, kModulePathCapacity);
+    return ToWide(ToCodePage(UpToNull(buffer, kModulePathCapacity), CP_ACP), CP_ACP);
+}
+
+}  // namespace kelvane
