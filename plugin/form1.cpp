@@ -1,0 +1,328 @@
+#include "plugin/form1.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "build_settings.h"
+#include "common/boundary.h"
+#include "common/errors.h"
+#include "common/win32_error.h"
+#include "plugin/form1_controls.h"
+#include "plugin/dsa_dialogs.h"
+#include "plugin/form1_layout.h"
+#include "plugin/keyboard_navigation.h"
+#include "plugin/message_dialogs.h"
+#include "plugin/visual_styles.h"
+#include "plugin/window_class.h"
+#include "plugin/window_fonts.h"
+
+namespace kelvane {
+namespace {
+
+using namespace form1;
+
+constexpr const wchar_t* kFormClassName = L"TForm1";
+constexpr const wchar_t* kCaption = L"Kelvane";
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;  // no window menu, no boxes
+constexpr DWORD kFormExtendedStyle = WS_EX_CONTROLPARENT;
+constexpr UINT kReleaseMessage = WM_APP + 1;
+constexpr int kEnvelopeIconId = 100;
+constexpr COLORREF kLinkColour = RGB(0, 0, 255);
+constexpr int kShowNormal = SW_SHOWNORMAL;
+
+}  // namespace
+
+// Everything that lives exactly as long as the window object: the classes, the font, the handles.
+struct TForm1::Controls {
+    explicit Controls(HINSTANCE module)
+        : formClass(module, kFormClassName, &TForm1::WindowProcedure,
+                    ::LoadIconW(module, MAKEINTRESOURCEW(kEnvelopeIconId))),
+          groupClass(module, kGroupPanelClassName, &GroupPanelProcedure),
+          stageClass(module, InstallLabel::kClassName, InstallLabel::Procedure()),
+          font(CreatePixelFont(kWindowFontFace, kWindowFontPixels)) {}
+
+    WindowClassRegistration formClass, groupClass, stageClass;
+    UniqueGdiObject font;
+    Form1ControlHandles handles;
+    HWND lastFocus = nullptr;
+};
+
+TForm1::TForm1(HINSTANCE pluginModule) : module_(pluginModule), controls_(std::make_unique<Controls>(pluginModule)) {
+    CommonControlsScope commonControls;  // the controls are bound to the version in force at creation
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&classes);
+    RECT frame{0, 0, kForm1ClientWidth, kForm1ClientHeight};
+    ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExtendedStyle);
+    window_ = ::CreateWindowExW(kFormExtendedStyle, kFormClassName, kCaption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, module_, this);
+    if (!window_) throw Win32Error(L"CreateWindowExW");
+    try {
+        CreateControls();
+        navigation_ = std::make_unique<KeyboardNavigation>(window_);
+        FormCreate();
+    } catch (...) {
+        ::DestroyWindow(window_);
+        throw;
+    }
+}
+
+TForm1::~TForm1() {
+    if (window_) ::DestroyWindow(window_);
+    navigation_.reset();
+}
+
+void TForm1::CreateControls() {
+    CreateForm1Controls(module_, window_, static_cast<HFONT>(controls_->font.get()), stageDisplay_, controls_->handles);
+    if (HICON icon = ::LoadIconW(module_, MAKEINTRESOURCEW(kEnvelopeIconId))) {
+        ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    }
+}
+
+void TForm1::FormCreate() { RegisterConfirmationDialog(); }
+
+HWND TForm1::Handle() const noexcept { return window_; }
+
+bool TForm1::Visible() const noexcept { return window_ && ::IsWindowVisible(window_); }
+
+HWND TForm1::Control(int id) const noexcept { return controls_->handles[id]; }
+
+void TForm1::Show() {
+    if (!window_) return;
+    if (!::IsWindowVisible(window_)) {
+        FormShow();
+        CenterOnWorkArea();
+    }
+    ::ShowWindow(window_, SW_SHOW);
+    ::SetForegroundWindow(window_);
+}
+
+void TForm1::Release() {
+    if (window_) ::PostMessageW(window_, kReleaseMessage, 0, 0);
+}
+
+void TForm1::CenterOnWorkArea() {
+    RECT workArea{}, frame{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    ::GetWindowRect(window_, &frame);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    ::SetWindowPos(window_, nullptr, workArea.left + (workArea.right - workArea.left - width) / 2,
+                   workArea.top + (workArea.bottom - workArea.top - height) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- Settings ------------------------------------------------------------------------------
+
+void TForm1::IniRead() {}
+
+void TForm1::SaveSettings() {}
+
+// ---- Handlers ------------------------------------------------------------------------------
+
+void TForm1::FormShow() { ShowSettings(true); }
+
+void TForm1::CheckBox1Click() { SetIntervalControlsEnabled(CheckBox1Checked()); }
+
+void TForm1::Button1Click() { SaveSettings(); }
+
+void TForm1::Button2Click() {}
+
+void TForm1::Button3Click() {
+    if (window_) ::ShowWindow(window_, SW_HIDE);
+}
+
+void TForm1::Button4Click() {
+    ::ShellExecuteW(window_, L"open", AppPath.c_str(), L"", AppPath.c_str(), kShowNormal);
+}
+
+void TForm1::Label3Click() {
+    ::ShellExecuteW(window_, L"open", settings::kHomePageUrl, nullptr, nullptr, kShowNormal);
+}
+
+void TForm1::IdHTTP1WorkBegin(std::int64_t expectedTotal) {
+    const auto maximum = static_cast<std::int32_t>(static_cast<std::uint32_t>(expectedTotal));
+    ::SendMessageW(Control(ProgressBar1), PBM_SETRANGE32, 0, maximum);
+}
+
+void TForm1::IdHTTP1Work(std::int64_t countSoFar) {
+    SetProgress(static_cast<std::int32_t>(static_cast<std::uint32_t>(countSoFar)));
+}
+
+void TForm1::IdHTTP1WorkEnd() { SetProgress(ProgressMaximum()); }
+
+// ---- Controls ------------------------------------------------------------------------------
+
+void TForm1::ShowSettings(bool visible) {
+    const int command = visible ? SW_SHOW : SW_HIDE;
+    ::ShowWindow(Control(GroupBox1), command);
+    ::ShowWindow(Control(Button1), command);
+}
+
+void TForm1::ShowStageDisplay(bool visible) { ::ShowWindow(Control(JvInstallLabel1), visible ? SW_SHOW : SW_HIDE); }
+
+InstallLabel& TForm1::StageDisplay() noexcept { return stageDisplay_; }
+
+void TForm1::SetVersionCaption(const std::wstring& text) { SetText(Label2, text); }
+
+void TForm1::SetStatusText(const std::wstring& text) { SetText(Memo1, text); }
+
+void TForm1::AppendStatusLine(const std::wstring& line) {
+    std::wstring text = StatusText();
+    if (!text.empty() && !text.ends_with(L"\r\n")) text += L"\r\n";
+    SetStatusText(text + line);
+}
+
+std::wstring TForm1::StatusText() const { return Text(Memo1); }
+
+void TForm1::SetProgress(int position) { ::SendMessageW(Control(ProgressBar1), PBM_SETPOS, position, 0); }
+
+int TForm1::Progress() const {
+    return static_cast<int>(::SendMessageW(Control(ProgressBar1), PBM_GETPOS, 0, 0));
+}
+
+int TForm1::ProgressMaximum() const {
+    return static_cast<int>(::SendMessageW(Control(ProgressBar1), PBM_GETRANGE, FALSE, 0));
+}
+
+void TForm1::ClickButton2() { RunUserHandler(&TForm1::Button2Click); }
+
+bool TForm1::Button2Enabled() const { return ::IsWindowEnabled(Control(Button2)) != FALSE; }
+
+void TForm1::SetButton2Enabled(bool enabled) { ::EnableWindow(Control(Button2), enabled); }
+
+bool TForm1::CheckBox1Checked() const { return Checked(CheckBox1); }
+bool TForm1::CheckBox2Checked() const { return Checked(CheckBox2); }
+bool TForm1::CheckBox3Checked() const { return Checked(CheckBox3); }
+
+void TForm1::SetIntervalControlsEnabled(bool enabled) {
+    ::EnableWindow(Control(Label1), enabled);
+    ::EnableWindow(Control(ComboBox1), enabled);
+}
+
+std::wstring TForm1::ComboBox1Text() const {
+    HWND comboBox = Control(ComboBox1);
+    const LRESULT chosen = ::SendMessageW(comboBox, CB_GETCURSEL, 0, 0);
+    if (chosen == CB_ERR) return {};
+    const LRESULT length = ::SendMessageW(comboBox, CB_GETLBTEXTLEN, chosen, 0);
+    if (length == CB_ERR) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    ::SendMessageW(comboBox, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::wstring TForm1::ProxyHost() const { return Text(LabeledEdit1); }
+std::wstring TForm1::ProxyPort() const { return Text(LabeledEdit2); }
+std::wstring TForm1::ProxyUser() const { return Text(LabeledEdit3); }
+std::wstring TForm1::ProxyPassword() const { return Text(LabeledEdit4); }
+
+void TForm1::SetChecked(int id, bool checked) {
+    ::SendMessageW(Control(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TForm1::Checked(int id) const { return ::SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+std::wstring TForm1::Text(int id) const {
+    HWND control = Control(id);
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void TForm1::SetText(int id, const std::wstring& text) { ::SetWindowTextW(Control(id), text.c_str()); }
+
+// ---- Messages ------------------------------------------------------------------------------
+
+// A failure with a message for the user, raised by a handler the user started, is shown to the
+// user; anything else goes to the boundary's report.
+void TForm1::RunUserHandler(void (TForm1::*handler)()) {
+    try {
+        (this->*handler)();
+    } catch (const DisplayableError& error) {
+        ShowErrorMessage(error.message());
+    }
+}
+
+void TForm1::OnCommand(int id, int notification) {
+    if (notification == BN_CLICKED || (id == Label3 && notification == STN_CLICKED)) {
+        switch (id) {
+            case CheckBox1: RunUserHandler(&TForm1::CheckBox1Click); break;
+            case Button1: RunUserHandler(&TForm1::Button1Click); break;
+            case Button2: RunUserHandler(&TForm1::Button2Click); break;
+            case Button3: RunUserHandler(&TForm1::Button3Click); break;
+            case Button4: RunUserHandler(&TForm1::Button4Click); break;
+            case Label3: RunUserHandler(&TForm1::Label3Click); break;
+            default: break;
+        }
+    }
+}
+
+void TForm1::ForgetWindow() noexcept {
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    window_ = nullptr;
+    controls_->handles.Clear();
+    controls_->lastFocus = nullptr;
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_CTLCOLORSTATIC: {
+            auto dc = reinterpret_cast<HDC>(wParam);
+            const bool link = reinterpret_cast<HWND>(lParam) == Control(Label3);
+            ::SetTextColor(dc, link ? kLinkColour : ::GetSysColor(COLOR_WINDOWTEXT));
+            ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        }
+        case WM_SETCURSOR:
+            if (reinterpret_cast<HWND>(wParam) == Control(Label3)) {
+                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_ACTIVATE:
+            // The focus goes back to the control that had it, as in a dialog.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = ::GetFocus();
+                if (focus && ::IsChild(window_, focus)) controls_->lastFocus = focus;
+            } else {
+                HWND focus = controls_->lastFocus;
+                if (!focus || !::IsWindowVisible(focus) || !::IsWindowEnabled(focus)) {
+                    focus = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+                }
+                if (focus) ::SetFocus(focus);
+            }
+            return 0;
+        case WM_CLOSE:
+            Button3Click();  // closing only hides; the window lives until the plug-in exits
+            return 0;
+        case kReleaseMessage:
+            ::DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            navigation_.reset();
+            break;
+        default:
+            break;
+    }
+    return ::DefWindowProcW(window_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto* form = static_cast<TForm1*>(creation->lpCreateParams);
+        form->window_ = window;
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        form->ForgetWindow();
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    return Guarded(LRESULT{0}, [&] { return form->HandleMessage(message, wParam, lParam); });
+}
+
+}  // namespace kelvane

@@ -1,0 +1,114 @@
+// The plug-in's only window: settings on one side, the stages of an update check on the other,
+// one layout for both. Created hidden at start, shown without a modal loop of its own (the
+// host's message loop serves it), closed by hiding, destroyed when the plug-in exits.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plugin/install_label.h"
+
+namespace kelvane {
+
+class KeyboardNavigation;
+
+class TForm1 {
+public:
+    // Creates the hidden window with its controls; FormCreate runs. Throws on failure.
+    explicit TForm1(HINSTANCE pluginModule);
+    // Destroys the window if it still exists, removes the keyboard hook and unregisters the
+    // window classes, so that nothing can lead into the plug-in's code afterwards.
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Fields used across the plug-in.
+    std::wstring TempPath, AppPath;
+    bool B2TimeProc = false;
+    bool FormVisible = false;
+    std::wstring VerDef, MD5Def, B2MD5Def, B2EXEURL, B2EXERef, B2EXEName;
+
+    // Null once the window has been destroyed.
+    HWND Handle() const noexcept;
+    bool Visible() const noexcept;
+    // Shown not modally, centred on the work area; FormShow runs.
+    void Show();
+    // The window is destroyed once the messages already queued for it are handled.
+    void Release();
+
+    // Settings file to controls. A value that cannot be converted takes its key's default and
+    // leaves a note in the status text; the remaining keys are still read.
+    void IniRead();
+    // Controls to settings file; throws DisplayableError when the file cannot be written.
+    void SaveSettings();
+
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    void CheckBox1Click();
+    void Button1Click();  // Save: SaveSettings, then the confirmation
+    void Button2Click();  // the update check
+    void Button3Click();  // Close: hides the window
+    void Button4Click();  // opens AppPath
+    void Label3Click();   // opens the home page
+    void IdHTTP1WorkBegin(std::int64_t expectedTotal);
+    void IdHTTP1Work(std::int64_t countSoFar);
+    void IdHTTP1WorkEnd();
+
+    // The two modes: settings group and Save shown (settings) or hidden (progress).
+    void ShowSettings(bool visible);
+    void ShowStageDisplay(bool visible);       // JvInstallLabel1
+    InstallLabel& StageDisplay() noexcept;      // JvInstallLabel1
+    void SetVersionCaption(const std::wstring& text);  // Label2
+    void SetStatusText(const std::wstring& text);      // Memo1
+    void AppendStatusLine(const std::wstring& line);   // Memo1, one more line
+    std::wstring StatusText() const;
+    void SetProgress(int position);                    // ProgressBar1
+    int Progress() const;
+    int ProgressMaximum() const;
+
+    void ClickButton2();  // as a click on Button2
+    bool Button2Enabled() const;
+    void SetButton2Enabled(bool enabled);
+    bool CheckBox1Checked() const;  // periodic checking
+    bool CheckBox2Checked() const;  // do not keep past installers
+    bool CheckBox3Checked() const;  // silent install
+    void SetIntervalControlsEnabled(bool enabled);  // Label1 and ComboBox1
+    // The text of the chosen interval entry ("7" to "1"); empty when none is chosen.
+    std::wstring ComboBox1Text() const;
+
+    // The proxy boxes as they stand.
+    std::wstring ProxyHost() const;      // LabeledEdit1
+    std::wstring ProxyPort() const;      // LabeledEdit2
+    std::wstring ProxyUser() const;      // LabeledEdit3
+    std::wstring ProxyPassword() const;  // LabeledEdit4
+
+    // A control of the window by its id (form1_controls.h); null when there is none.
+    HWND Control(int id) const noexcept;
+
+private:
+    struct Controls;
+
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(int id, int notification);
+    void RunUserHandler(void (TForm1::*handler)());
+    void CreateControls();
+    void CenterOnWorkArea();
+    void SetChecked(int id, bool checked);
+    bool Checked(int id) const;
+    std::wstring Text(int id) const;
+    void SetText(int id, const std::wstring& text);
+    void ForgetWindow() noexcept;
+
+    HINSTANCE module_;
+    HWND window_ = nullptr;
+    std::unique_ptr<Controls> controls_;
+    InstallLabel stageDisplay_;
+    std::unique_ptr<KeyboardNavigation> navigation_;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,197 @@
+#include "plugin/form1_layout.h"
+
+#include <commctrl.h>
+
+#include "build_settings.h"
+#include "common/boundary.h"
+#include "common/win32_error.h"
+#include "plugin/selected_object.h"
+
+namespace kelvane {
+namespace {
+
+using namespace form1;
+
+struct Bounds {
+    int left, top, width, height;
+};
+
+struct ControlSpec {
+    int id;
+    const wchar_t* className;
+    const wchar_t* caption;
+    DWORD style;
+    DWORD extendedStyle;
+    Bounds bounds;
+};
+
+constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
+constexpr DWORD kVisible = kChild | WS_VISIBLE;
+constexpr DWORD kTabStop = WS_TABSTOP | WS_GROUP;  // a group each: arrows never leave a control
+constexpr DWORD kEdit = kVisible | kTabStop | ES_AUTOHSCROLL;
+constexpr DWORD kCheckBox = kTabStop | BS_AUTOCHECKBOX;
+constexpr DWORD kButton = kVisible | kTabStop | BS_PUSHBUTTON;
+constexpr DWORD kLabel = kVisible | SS_LEFT | SS_NOPREFIX;
+
+// Inside the group, positions relative to it; keyboard order is creation order.
+constexpr ControlSpec kGroupControls[] = {
+    {LabeledEdit1, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, {40, 16, 185, 20}},
+    {LabeledEdit2, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, {40, 40, 185, 20}},
+    {LabeledEdit3, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, {40, 64, 185, 20}},
+    {LabeledEdit4, WC_EDITW, L"", kEdit | ES_PASSWORD, WS_EX_CLIENTEDGE, {40, 88, 185, 20}},
+    {CheckBox1, WC_BUTTONW, L"定期的(ランダム)にチェックする。", kCheckBox | WS_VISIBLE, 0, {8, 112, 193, 17}},
+    {ComboBox1, WC_COMBOBOXW, L"", kVisible | kTabStop | CBS_DROPDOWNLIST | WS_VSCROLL, 0, {32, 136, 41, 22}},
+    {Label1, WC_STATICW, L"日おきにチェックする。", kLabel, 0, {80, 140, 113, 12}},
+    {CheckBox2, WC_BUTTONW, L"Beckyの過去Verを残さない", kCheckBox | WS_VISIBLE, 0, {8, 168, 169, 17}},
+    {CheckBox3, WC_BUTTONW, L"サイレントインストールを行う", kCheckBox, 0, {8, 191, 169, 17}},
+};
+
+struct EditLabel {
+    int id;
+    int editId;
+    const wchar_t* caption;
+};
+
+constexpr EditLabel kEditLabels[] = {
+    {LabeledEdit1Label, LabeledEdit1, L"Proxy"},
+    {LabeledEdit2Label, LabeledEdit2, L"Port"},
+    {LabeledEdit3Label, LabeledEdit3, L"User"},
+    {LabeledEdit4Label, LabeledEdit4, L"Pass"},
+};
+constexpr int kEditLabelSpacing = 3;
+
+// On the window, after the group: keyboard order first, then the controls that take no focus.
+// The group is created first so that it lies over the stage display and the progress bar.
+constexpr ControlSpec kFormControls[] = {
+    {Button1, WC_BUTTONW, L"設定保存", kButton, 0, {88, 320, 73, 25}},
+    {Button2, WC_BUTTONW, L"チェック", kButton, 0, {8, 320, 73, 25}},
+    {Memo1, WC_EDITW, L"", kVisible | kTabStop | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE,
+     {16, 207, 241, 57}},
+    {Button3, WC_BUTTONW, L"閉じる", kButton, 0, {192, 320, 73, 25}},
+    {Button4, WC_BUTTONW, L"過去Ver保存フォルダを開く", kButton, 0, {64, 288, 153, 25}},
+    {ProgressBar1, PROGRESS_CLASSW, L"", kVisible, 0, {16, 120, 241, 17}},
+    {Label2, WC_STATICW, L"", kLabel, 0, {16, 272, 46, 12}},
+};
+
+constexpr Bounds kGroupBounds{8, 8, 257, 193};
+constexpr Bounds kStageDisplayBounds{16, 16, 241, 100};
+constexpr Bounds kLabel3Place{72, 272, 0, 12};  // as wide as its text
+constexpr const wchar_t* kIntervalEntries[] = {L"7", L"6", L"5", L"4", L"3", L"2", L"1"};
+constexpr int kComboBoxHeight = 22;
+
+HWND CreateControl(HINSTANCE module, HWND parent, int id, const wchar_t* className, const wchar_t* caption,
+                   DWORD style, DWORD extendedStyle, const Bounds& bounds, HFONT font) {
+    HWND control = ::CreateWindowExW(extendedStyle, className, caption, style, bounds.left, bounds.top, bounds.width,
+                                     bounds.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module,
+                                     nullptr);
+    if (!control) throw Win32Error(L"CreateWindowExW");
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+HWND CreateControl(HINSTANCE module, HWND parent, const ControlSpec& spec, HFONT font) {
+    return CreateControl(module, parent, spec.id, spec.className, spec.caption, spec.style, spec.extendedStyle,
+                         spec.bounds, font);
+}
+
+SIZE TextSize(HWND window, HFONT font, const wchar_t* text) {
+    SIZE size{};
+    HDC dc = ::GetDC(window);
+    {
+        SelectedObject selected(dc, font);
+        ::GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    }
+    ::ReleaseDC(window, dc);
+    return size;
+}
+
+// The label of a labelled edit sits on the edit's left, centred on its height.
+void CreateEditLabel(HINSTANCE module, HWND group, HFONT font, const EditLabel& label, Form1ControlHandles& handles) {
+    RECT edit{};
+    ::GetWindowRect(handles[label.editId], &edit);
+    ::MapWindowPoints(HWND_DESKTOP, group, reinterpret_cast<POINT*>(&edit), 2);
+    const SIZE text = TextSize(group, font, label.caption);
+    const Bounds bounds{edit.left - kEditLabelSpacing - text.cx,
+                        edit.top + (edit.bottom - edit.top - text.cy) / 2, text.cx, text.cy};
+    handles.Set(label.id, CreateControl(module, group, label.id, WC_STATICW, label.caption, kLabel, 0, bounds, font));
+}
+
+// A drop-down list is created with room for its list; its closed height comes from the height of
+// the selection field, which is set until the closed box is as high as laid out.
+void FillIntervalList(HWND comboBox) {
+    for (const wchar_t* entry : kIntervalEntries) {
+        ::SendMessageW(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    }
+    ::SendMessageW(comboBox, CB_SETCURSEL, 0, 0);
+    RECT closed{};
+    ::GetWindowRect(comboBox, &closed);
+    const LRESULT fieldHeight = ::SendMessageW(comboBox, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (fieldHeight > 0) {
+        const LRESULT wanted = fieldHeight + kComboBoxHeight - (closed.bottom - closed.top);
+        if (wanted > 0) ::SendMessageW(comboBox, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+    }
+}
+
+void CreateGroup(HINSTANCE module, HWND form, HFONT font, Form1ControlHandles& handles) {
+    HWND group = CreateControl(module, form, GroupBox1, kGroupPanelClassName, L"", kVisible, WS_EX_CONTROLPARENT,
+                               kGroupBounds, font);
+    handles.Set(GroupBox1, group);
+    for (const ControlSpec& spec : kGroupControls) {
+        const Bounds& b = spec.bounds;
+        // Drop-down lists get the room of their open list; the closed height is set below.
+        const Bounds bounds = spec.id == ComboBox1 ? Bounds{b.left, b.top, b.width, 200} : b;
+        handles.Set(spec.id, CreateControl(module, group, spec.id, spec.className, spec.caption, spec.style,
+                                           spec.extendedStyle, bounds, font));
+    }
+    FillIntervalList(handles[ComboBox1]);
+    for (const EditLabel& label : kEditLabels) CreateEditLabel(module, group, font, label, handles);
+    // The frame with the caption, last so that it lies under the controls inside it.
+    CreateControl(module, group, 0, WC_BUTTONW, L"設定", kVisible | BS_GROUPBOX, 0,
+                  {0, 0, kGroupBounds.width, kGroupBounds.height}, font);
+}
+
+void CreateLabel3(HINSTANCE module, HWND form, HFONT font, Form1ControlHandles& handles) {
+    const SIZE text = TextSize(form, font, settings::kHomePageUrl);
+    handles.Set(Label3, CreateControl(module, form, Label3, WC_STATICW, settings::kHomePageUrl, kLabel | SS_NOTIFY, 0,
+                                      {kLabel3Place.left, kLabel3Place.top, text.cx, kLabel3Place.height}, font));
+}
+
+}  // namespace
+
+HWND Form1ControlHandles::operator[](int id) const noexcept {
+    if (id < GroupBox1 || id > Button3) return nullptr;
+    return handles_[static_cast<std::size_t>(id - GroupBox1)];
+}
+
+void Form1ControlHandles::Set(int id, HWND control) noexcept {
+    if (id >= GroupBox1 && id <= Button3) handles_[static_cast<std::size_t>(id - GroupBox1)] = control;
+}
+
+void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& stageDisplay,
+                         Form1ControlHandles& handles) {
+    CreateGroup(module, form, font, handles);
+    for (const ControlSpec& spec : kFormControls) handles.Set(spec.id, CreateControl(module, form, spec, font));
+    const Bounds& stage = kStageDisplayBounds;
+    stageDisplay.Create(module, form, JvInstallLabel1,
+                        {stage.left, stage.top, stage.left + stage.width, stage.top + stage.height});
+    handles.Set(JvInstallLabel1, stageDisplay.Handle());
+    CreateLabel3(module, form, font, handles);
+}
+
+LRESULT CALLBACK GroupPanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    return Guarded(LRESULT{0}, [&]() -> LRESULT {
+        switch (message) {
+            case WM_COMMAND:
+            case WM_NOTIFY:
+            case WM_CTLCOLORSTATIC:
+            case WM_CTLCOLORBTN:
+            case WM_CTLCOLOREDIT:
+            case WM_CTLCOLORLISTBOX:
+                return ::SendMessageW(::GetParent(panel), message, wParam, lParam);
+            default:
+                return ::DefWindowProcW(panel, message, wParam, lParam);
+        }
+    });
+}
+
+}  // namespace kelvane

@@ -1,0 +1,38 @@
+// The controls of the plug-in's window: kind, position, size, caption and initial state, and
+// their creation in keyboard order.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+
+#include "plugin/form1_controls.h"
+#include "plugin/install_label.h"
+
+namespace kelvane {
+
+inline constexpr int kForm1ClientWidth = 276;
+inline constexpr int kForm1ClientHeight = 355;
+inline constexpr const wchar_t* kGroupPanelClassName = L"KelvaneGroupPanel";
+
+// The window handles of the controls, by id.
+class Form1ControlHandles {
+public:
+    HWND operator[](int id) const noexcept;
+    void Set(int id, HWND control) noexcept;
+    void Clear() noexcept { handles_.fill(nullptr); }
+
+private:
+    std::array<HWND, form1::Button3 - form1::GroupBox1 + 1> handles_{};
+};
+
+// Creates every control on form, in keyboard order, with font; the classes of the group panel
+// and the stage display must be registered. Throws Win32Error on failure.
+void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& stageDisplay,
+                         Form1ControlHandles& handles);
+
+// The group panel's window procedure: hands the notifications of the controls inside the group
+// to the window, as if they were placed on it directly.
+LRESULT CALLBACK GroupPanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+}  // namespace kelvane

@@ -1,0 +1,79 @@
+#include "plugin/install_label.h"
+
+#include "common/boundary.h"
+#include "common/win32_error.h"
+#include "plugin/selected_object.h"
+#include "plugin/stage_marks.h"
+#include "plugin/window_fonts.h"
+
+namespace kelvane {
+namespace {
+
+constexpr int kTextLeft = 24;
+constexpr int kFirstLineTop = 10;
+constexpr int kLineGap = 10;
+constexpr int kMarkLeft = 2;
+
+}  // namespace
+
+void InstallLabel::Create(HINSTANCE module, HWND parent, int id, const RECT& bounds) {
+    plainFont_ = CreatePixelFont(kStageFontFace, kWindowFontPixels);
+    boldFont_ = CreatePixelFont(kStageFontFace, kWindowFontPixels, true);
+    window_ = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left,
+                                bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module, this);
+    if (!window_) throw Win32Error(L"CreateWindowExW");
+}
+
+void InstallLabel::SetExclusive(int line, StageStyle style, StageMark mark) {
+    lines_.SetExclusive(line, style, mark);
+    Redraw();
+}
+
+void InstallLabel::SetStyle(int line, StageStyle style, StageMark mark) {
+    lines_.SetStyle(line, style, mark);
+    Redraw();
+}
+
+void InstallLabel::Redraw() const {
+    if (window_) ::InvalidateRect(window_, nullptr, TRUE);
+}
+
+void InstallLabel::Paint(HDC dc) const {
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    int top = kFirstLineTop;
+    for (int index = 0; index < StageLines::kCount; ++index) {
+        const StageLine& line = lines_[index];
+        SelectedObject font(dc, line.style == StageStyle::Bold ? boldFont_.get() : plainFont_.get());
+        TEXTMETRICW metrics{};
+        ::GetTextMetricsW(dc, &metrics);
+        ::TextOutW(dc, kTextLeft, top, line.text.c_str(), static_cast<int>(line.text.size()));
+        DrawStageMark(dc, line.mark, kMarkLeft, top + (metrics.tmHeight - kStageMarkSize) / 2);
+        top += metrics.tmHeight + kLineGap;
+    }
+}
+
+LRESULT CALLBACK InstallLabel::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    return Guarded(LRESULT{0}, [&]() -> LRESULT {
+        if (message == WM_NCCREATE) {
+            const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<InstallLabel*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && message == WM_PAINT) {
+            PAINTSTRUCT paint;
+            HDC dc = ::BeginPaint(window, &paint);
+            self->Paint(dc);
+            ::EndPaint(window, &paint);
+            return 0;
+        }
+        if (self && message == WM_NCDESTROY) {
+            self->window_ = nullptr;
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    });
+}
+
+}  // namespace kelvane

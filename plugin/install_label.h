@@ -1,0 +1,40 @@
+// The stage display: a small custom-drawn control that lists the four stages of a check, each
+// line in its own font style with an optional mark to its left.
+#pragma once
+
+#include <windows.h>
+
+#include "common/unique_handle.h"
+#include "plugin/stage_lines.h"
+
+namespace kelvane {
+
+class InstallLabel {
+public:
+    static constexpr const wchar_t* kClassName = L"KelvaneInstallLabel";
+    static WNDPROC Procedure() noexcept { return &WindowProcedure; }
+
+    InstallLabel() = default;
+    InstallLabel(const InstallLabel&) = delete;
+    InstallLabel& operator=(const InstallLabel&) = delete;
+
+    // Creates the control as a visible child of parent; the class must be registered.
+    void Create(HINSTANCE module, HWND parent, int id, const RECT& bounds);
+    HWND Handle() const noexcept { return window_; }
+
+    // A line number outside 0 to 3 throws std::out_of_range and changes nothing.
+    void SetExclusive(int line, StageStyle style, StageMark mark);
+    void SetStyle(int line, StageStyle style, StageMark mark);
+    const StageLines& Lines() const noexcept { return lines_; }
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    void Paint(HDC dc) const;
+    void Redraw() const;
+
+    HWND window_ = nullptr;
+    StageLines lines_;
+    UniqueGdiObject plainFont_, boldFont_;
+};
+
+}  // namespace kelvane
