@@ -1,0 +1,185 @@
+#include "plugin/update_manifest.h"
+
+#include <algorithm>
+#include <map>
+
+#include "common/base64.h"
+#include "common/errors.h"
+#include "common/integer_text.h"
+#include "common/latin1.h"
+#include "plugin/installer_file_name.h"
+
+namespace kelvane {
+namespace {
+
+constexpr std::wstring_view kStartTag = L"<FONT COLOR=\"#FFFFFF\">";
+constexpr std::wstring_view kEndTag = L"</FONT>";
+constexpr std::wstring_view kMirrorPrefix = L"site";
+
+wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+// Position of an upper-case needle in the text compared in upper case, or npos.
+size_t FindIgnoringCase(std::wstring_view text, std::wstring_view upperNeedle) {
+    const auto at = std::search(text.begin(), text.end(), upperNeedle.begin(), upperNeedle.end(),
+                                [](wchar_t t, wchar_t n) { return AsciiUpper(t) == n; });
+    return at == text.end() ? std::wstring_view::npos : static_cast<size_t>(at - text.begin());
+}
+
+// Removes space and control characters (codes up to 32) at both ends.
+std::wstring_view Trim(std::wstring_view text) {
+    while (!text.empty() && text.front() <= L' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() <= L' ') text.remove_suffix(1);
+    return text;
+}
+
+// The text from a position up to the next line feed.
+std::wstring_view RestOfLine(std::wstring_view text, size_t from) {
+    from = std::min(from, text.size());
+    const size_t end = text.find(L'\n', from);
+    return text.substr(from, end == std::wstring_view::npos ? std::wstring_view::npos : end - from);
+}
+
+// Lines end at CR LF, a lone LF or a lone CR; a NUL ends the text. Every line, the last
+// one included, comes back ended by CR LF.
+std::wstring NormaliseLines(std::wstring_view text) {
+    text = text.substr(0, text.find(L'\0'));
+    std::wstring lines;
+    lines.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r' || c == L'\n') {
+            lines += L"\r\n";
+            if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        } else {
+            lines += c;
+        }
+    }
+    if (!text.empty() && text.back() != L'\r' && text.back() != L'\n') lines += L"\r\n";
+    return lines;
+}
+
+MirrorLine ReadMirrorValue(int32_t number, std::wstring_view value) {
+    MirrorLine mirror{number, {}, {}, {}};
+    const size_t comma = value.find(L',');
+    if (comma == std::wstring_view::npos) {
+        mirror.url = value;
+    } else {
+        mirror.referer = value.substr(0, comma);
+        mirror.url = value.substr(comma + 1);
+    }
+    const size_t slash = mirror.url.rfind(L'/');
+    const std::wstring_view name =
+        slash == std::wstring::npos ? std::wstring_view(mirror.url) : std::wstring_view(mirror.url).substr(slash + 1);
+    if (IsSafeInstallerFileName(name)) mirror.name = name;
+    return mirror;
+}
+
+std::wstring MirrorKey(int32_t number) { return std::wstring(kMirrorPrefix) + std::to_wstring(number) + L"="; }
+
+}  // namespace
+
+std::wstring ExtractManifestBlock(std::wstring_view page) {
+    const size_t tag = FindIgnoringCase(page, kStartTag);
+    if (tag == std::wstring_view::npos) return std::wstring(page);
+    // The one character after the tag is skipped unexamined: the page puts a line break there.
+    const std::wstring_view work = page.substr(std::min(page.size(), tag + kStartTag.size() + 1));
+    const size_t end = FindIgnoringCase(work, kEndTag);
+    if (end == std::wstring_view::npos) return std::wstring(work);
+    return std::wstring(Trim(work.substr(0, end)));
+}
+
+std::wstring DecodeManifestBlock(std::wstring_view block, int key) {
+    std::string scrambled = NarrowLatin1(block);
+    for (char& byte : scrambled) byte = static_cast<char>(static_cast<unsigned char>(byte) + key);
+    return NormaliseLines(WidenLatin1(DecodeBase64(scrambled)));
+}
+
+std::wstring DecodeManifestPage(std::wstring_view page, int key) {
+    return DecodeManifestBlock(ExtractManifestBlock(page), key);
+}
+
+std::optional<std::wstring> FindManifestValue(std::wstring_view manifestText, std::wstring_view key) {
+    const size_t at = manifestText.find(key);
+    if (at == std::wstring_view::npos) return std::nullopt;
+    return std::wstring(Trim(RestOfLine(manifestText, at + key.size())));
+}
+
+int32_t ManifestInteger(std::wstring_view key, std::wstring_view value) {
+    if (const auto number = ParseInt32(value)) return *number;
+    throw ConversionError(L"更新情報の \"" + std::wstring(key) + L"\" の値が正しくありません: " +
+                          InvalidIntegerMessage(value));
+}
+
+int32_t DrawMirrorNumber(int32_t count, uint32_t draw) {
+    if (count <= 0) return 0;
+    const uint64_t choices = static_cast<uint64_t>(count) + 1;
+    return static_cast<int32_t>((choices * draw) >> 32);
+}
+
+void PickMirror(std::wstring_view manifestText, uint32_t draw, std::wstring_view appPath, UpdateManifest& manifest) {
+    const int32_t number = DrawMirrorNumber(manifest.Count, draw);
+    const auto value = FindManifestValue(manifestText, MirrorKey(number));
+    if (!value) return;
+    MirrorLine mirror = ReadMirrorValue(number, *value);
+    manifest.B2EXERef = std::move(mirror.referer);
+    manifest.B2EXEURL = std::move(mirror.url);
+    manifest.B2EXEName = std::move(mirror.name);
+    manifest.DownloadPath = manifest.B2EXEName.empty() ? std::wstring() : std::wstring(appPath) + manifest.B2EXEName;
+}
+
+bool HasUsableMirror(const UpdateManifest& manifest) { return !manifest.DownloadPath.empty(); }
+
+void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_view appPath, UpdateManifest& manifest) {
+    manifest.Count = 0;
+    manifest.ReadmeURL.clear();
+    manifest.VerDisplay.clear();
+    manifest.KelvaneVer = L"0";
+    manifest.DownloadPath.clear();
+
+    if (const auto count = FindManifestValue(manifestText, L"count=")) manifest.Count = ManifestInteger(L"count=", *count);
+    PickMirror(manifestText, draw, appPath, manifest);
+    if (auto readme = FindManifestValue(manifestText, L"readme=")) manifest.ReadmeURL = std::move(*readme);
+    if (auto md5 = FindManifestValue(manifestText, L"md5=")) manifest.MD5Def = std::move(*md5);
+
+    if (const size_t ver = manifestText.find(L"ver="); ver != std::wstring_view::npos) {
+        const size_t start = ver + 4;
+        const size_t colon = manifestText.find(L':', start);
+        if (colon == std::wstring_view::npos) {
+            manifest.VerDisplay = Trim(RestOfLine(manifestText, start));
+            manifest.VerDef.clear();
+        } else {
+            manifest.VerDisplay = Trim(manifestText.substr(start, colon - start));
+            manifest.VerDef = Trim(RestOfLine(manifestText, colon + 1));
+        }
+    }
+
+    if (auto b2md5 = FindManifestValue(manifestText, L"b2md5=")) manifest.B2MD5Def = std::move(*b2md5);
+    if (auto kelvaneVer = FindManifestValue(manifestText, L"kelvanever=")) manifest.KelvaneVer = std::move(*kelvaneVer);
+}
+
+std::vector<MirrorLine> ListMirrors(std::wstring_view manifestText, int32_t count) {
+    // The draw of a negative count is mirror 0.
+    count = std::max(count, 0);
+    // Every occurrence of a mirror key is "site", the number's digits and "="; the first one
+    // seen for a number is the one PickMirror finds.
+    std::map<int32_t, size_t> firstValue;
+    for (size_t at = manifestText.find(kMirrorPrefix); at != std::wstring_view::npos;
+         at = manifestText.find(kMirrorPrefix, at + 1)) {
+        const size_t digits = at + kMirrorPrefix.size();
+        size_t end = digits;
+        while (end < manifestText.size() && manifestText[end] >= L'0' && manifestText[end] <= L'9') ++end;
+        if (end == digits || end == manifestText.size() || manifestText[end] != L'=') continue;
+        const std::wstring_view number = manifestText.substr(digits, end - digits);
+        if (number.size() > 1 && number[0] == L'0') continue;
+        const auto value = ParseInt32(number);
+        if (!value || *value > count) continue;
+        firstValue.emplace(*value, end + 1);
+    }
+    std::vector<MirrorLine> mirrors;
+    mirrors.reserve(firstValue.size());
+    for (const auto& [number, valueStart] : firstValue)
+        mirrors.push_back(ReadMirrorValue(number, Trim(RestOfLine(manifestText, valueStart))));
+    return mirrors;
+}
+
+}  // namespace kelvane

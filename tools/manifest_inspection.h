@@ -1,0 +1,34 @@
+// What the plug-in reads from a manifest page, field by field, for the publisher's "inspect"
+// and for "make", which refuses a page that would read back differently from what was meant.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tools/manifest_page.h"
+
+namespace kelvane::publish {
+
+// Field name and value, in the order count, readme, md5, ver.display, ver.number, b2md5,
+// kelvanever, then siteN.referer, siteN.url, siteN.name for every mirror line that exists.
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// Decodes the page with the plug-in's own codec. Throws a ConversionError, saying why, where
+// the plug-in would stop: a "count=" or "kelvanever=" that is no integer, or, when kelvanever is
+// at most the plug-in's own 1012, a "ver=" number part that is none (absent included).
+Fields InspectManifestPage(std::string_view page, int key);
+
+// One "name=value" line per field.
+std::string FormatFields(const Fields& fields);
+
+// The fields a page made from this release must read back as.
+Fields ExpectedFields(const Release& release);
+
+// The page for the release; throws std::runtime_error naming the first field that would read
+// back differently (a value holding another key, a blank at either end, a line break, an
+// unusable installer name, ...).
+std::string MakeManifestPage(const Release& release, int key);
+
+}  // namespace kelvane::publish

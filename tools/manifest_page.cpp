@@ -1,0 +1,31 @@
+#include "tools/manifest_page.h"
+
+#include "common/base64.h"
+
+namespace kelvane::publish {
+
+std::string ComposeManifestText(const Release& release) {
+    std::string text = "count=" + std::to_string(release.mirrors.empty() ? 0 : release.mirrors.size() - 1) + "\r\n";
+    for (size_t n = 0; n < release.mirrors.size(); ++n)
+        text += "site" + std::to_string(n) + "=" + release.mirrors[n].referer + "," + release.mirrors[n].url + "\r\n";
+    text += "readme=" + release.readmeUrl + "\r\n";
+    text += "md5=" + release.installerDigest + "\r\n";
+    text += "ver=" + release.versionDisplay + ":" + release.versionNumber + "\r\n";
+    text += "b2md5=" + release.hostDigest + "\r\n";
+    text += "kelvanever=" + release.pluginVersion + "\r\n";
+    return text;
+}
+
+std::string ScrambleManifestBlock(std::string_view manifestText, int key) {
+    std::string block = EncodeBase64(manifestText);
+    for (char& c : block) c = static_cast<char>(static_cast<unsigned char>(c) - key);
+    return block;
+}
+
+std::string WriteManifestPage(std::string_view manifestText, int key) {
+    return "<HTML>\r\n<HEAD><META http-equiv=\"Content-Type\" content=\"text/html\"><TITLE>kelvane</TITLE></HEAD>\r\n"
+           "<BODY BGCOLOR=\"#FFFFFF\">\r\n<FONT COLOR=\"#FFFFFF\">\r\n" +
+           ScrambleManifestBlock(manifestText, key) + "\r\n</FONT>\r\n</BODY>\r\n</HTML>\r\n";
+}
+
+}  // namespace kelvane::publish

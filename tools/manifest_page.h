@@ -1,0 +1,36 @@
+// The publishing side of the manifest: the manifest text from a release's facts, and the page
+// that hides it, scrambled with the key, as white text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvane::publish {
+
+struct Mirror {
+    std::string referer;
+    std::string url;
+};
+
+struct Release {
+    std::vector<Mirror> mirrors;  // numbered from 0; count is the highest number
+    std::string readmeUrl;
+    std::string installerDigest;  // digest text of the installer
+    std::string versionDisplay;
+    std::string versionNumber;    // VersionNumber text
+    std::string hostDigest;       // digest text of the installed host executable
+    std::string pluginVersion;    // newest plug-in version number
+};
+
+// The manifest text, CR LF after every line, the keys in the order the reader needs: "md5="
+// before "b2md5=", "ver=" before "kelvanever=".
+std::string ComposeManifestText(const Release& release);
+
+// The block: Base64 with "=" fill, the key subtracted from every character.
+std::string ScrambleManifestBlock(std::string_view manifestText, int key);
+
+// A small HTML page holding the block between the white FONT tags, a line break after the tag.
+std::string WriteManifestPage(std::string_view manifestText, int key);
+
+}  // namespace kelvane::publish

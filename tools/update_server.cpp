@@ -1,0 +1,211 @@
+// kelvane-update-server: the publisher's web space on loopback, for the tests and the demo.
+//
+//   kelvane-update-server --root DIR [--port N]
+//
+// Serves the files below DIR. With --port 0 (the default) it picks a free port; either way it
+// prints "port N" on the first line of standard output once it listens. SIGTERM or SIGINT stops
+// it cleanly.
+//
+// Leading path segments make it misbehave on request; they combine, left to right, and the
+// rest of the path names the file (or "echo"):
+//   /status/N/...     answers with status N and a short body
+//   /delay/MS/...     waits MS milliseconds before the response
+//   /stall/MS/...     sends half the body, waits MS milliseconds, sends the rest
+//   /drop/...         sends half the body, then closes the connection
+//   /redirect/N/...   redirects N times in a row (to /redirect/N-1/...) before serving the rest
+//   /empty/...        answers 200 with an empty body
+//   /setcookie/...    redirects to the rest, setting the cookie "kelvane=present"
+//   /needcookie/...   answers 403 unless that cookie came back
+//   /echo             the body is the request line and headers as received
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCookie[] = "kelvane=present";
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> segments;
+    std::stringstream stream(path);
+    for (std::string segment; std::getline(stream, segment, '/');)
+        if (!segment.empty()) segments.push_back(segment);
+    return segments;
+}
+
+std::string JoinPath(const std::vector<std::string>& segments, size_t from) {
+    std::string path;
+    for (size_t i = from; i < segments.size(); ++i) path += "/" + segments[i];
+    return path.empty() ? "/" : path;
+}
+
+std::optional<int> NumberAt(const std::vector<std::string>& segments, size_t i) {
+    if (i >= segments.size()) return std::nullopt;
+    int value = 0;
+    const auto& s = segments[i];
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error != std::errc() || end != s.data() + s.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+std::string EchoOf(const httplib::Request& request) {
+    std::string text = request.method + " " + request.target + " " + request.version + "\r\n";
+    for (const auto& [name, value] : request.headers)
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
+            text += name + ": " + value + "\r\n";
+    return text;
+}
+
+std::optional<std::string> ReadServedFile(const fs::path& root, const std::vector<std::string>& segments, size_t from) {
+    fs::path path = root;
+    for (size_t i = from; i < segments.size(); ++i) {
+        if (segments[i] == "..") return std::nullopt;
+        path /= segments[i];
+    }
+    std::error_code error;
+    if (from >= segments.size() || !fs::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string ContentTypeOf(const std::string& name) {
+    return name.ends_with(".html") || name.ends_with(".htm") ? "text/html" : "application/octet-stream";
+}
+
+struct BodyPlan {
+    int stallMs = 0;
+    bool drop = false;
+};
+
+// Sends the body whole, or in two halves with a pause or a cut between them.
+void SetBody(httplib::Response& response, std::string body, const std::string& type, BodyPlan plan) {
+    if (plan.stallMs == 0 && !plan.drop) {
+        response.set_content(body, type);
+        return;
+    }
+    auto shared = std::make_shared<std::string>(std::move(body));
+    response.set_content_provider(shared->size(), type, [shared, plan](size_t offset, size_t, httplib::DataSink& sink) {
+        const size_t half = shared->size() / 2;
+        if (offset < half) return sink.write(shared->data() + offset, half - offset);
+        if (plan.drop) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(plan.stallMs));
+        return sink.write(shared->data() + offset, shared->size() - offset);
+    });
+}
+
+void Handle(const fs::path& root, const httplib::Request& request, httplib::Response& response) {
+    const auto segments = SplitPath(request.path);
+    BodyPlan plan;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const std::string& word = segments[i];
+        if (word == "status" && NumberAt(segments, i + 1)) {
+            response.status = *NumberAt(segments, i + 1);
+            response.set_content("status " + std::to_string(response.status) + "\n", "text/plain");
+            return;
+        } else if (word == "delay" && NumberAt(segments, i + 1)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(*NumberAt(segments, ++i)));
+        } else if (word == "stall" && NumberAt(segments, i + 1)) {
+            plan.stallMs = *NumberAt(segments, ++i);
+        } else if (word == "drop") {
+            plan.drop = true;
+        } else if (word == "redirect" && NumberAt(segments, i + 1)) {
+            const int left = *NumberAt(segments, i + 1);
+            if (left > 0) {
+                auto next = segments;
+                next[i + 1] = std::to_string(left - 1);
+                response.set_redirect(JoinPath(next, 0), 302);
+                return;
+            }
+            ++i;
+        } else if (word == "empty") {
+            response.status = 200;
+            return;
+        } else if (word == "setcookie") {
+            response.set_header("Set-Cookie", std::string(kCookie) + "; Path=/");
+            response.set_redirect(JoinPath(segments, i + 1), 302);
+            return;
+        } else if (word == "needcookie") {
+            if (request.get_header_value("Cookie").find(kCookie) == std::string::npos) {
+                response.status = 403;
+                response.set_content("no cookie\n", "text/plain");
+                return;
+            }
+        } else if (word == "echo") {
+            SetBody(response, EchoOf(request), "text/plain", plan);
+            return;
+        } else {
+            if (auto body = ReadServedFile(root, segments, i)) {
+                SetBody(response, std::move(*body), ContentTypeOf(segments.back()), plan);
+            } else {
+                response.status = 404;
+                response.set_content("not found\n", "text/plain");
+            }
+            return;
+        }
+    }
+    response.status = 404;
+}
+
+int Usage() {
+    std::cerr << "usage: kelvane-update-server --root DIR [--port N]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path root;
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--root" && i + 1 < argc) {
+            root = argv[++i];
+        } else if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else {
+            return Usage();
+        }
+    }
+    if (root.empty() || !fs::is_directory(root)) return Usage();
+
+    // The server's threads inherit the blocked signals; the main thread waits for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    httplib::Server server;
+    server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) { Handle(root, request, response); });
+    if (port == 0) {
+        port = server.bind_to_any_port("127.0.0.1");
+    } else if (!server.bind_to_port("127.0.0.1", port)) {
+        port = -1;
+    }
+    if (port <= 0) {
+        std::cerr << "kelvane-update-server: cannot listen on 127.0.0.1\n";
+        return 1;
+    }
+    std::cout << "port " << port << std::endl;
+
+    std::thread listener([&] { server.listen_after_bind(); });
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+    listener.join();
+    return 0;
+}
