@@ -1,0 +1,85 @@
+// A stand-in for the host's installer: writes the newer host executable, carried inside this
+// program as a resource, to where the host's uninstall entry says the host is installed.
+//
+// A file "installer-mode.txt" beside the program changes what it does:
+//   fail          exit with code 1 and write nothing
+//   sleep N       wait N milliseconds first, then install
+// Every run records the arguments it received, one per line, in "installer-received.txt"
+// beside the program, so that the caller's parameters can be checked.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/boundary.h"
+#include "common/errors.h"
+#include "common/unique_handle.h"
+#include "common/win32_error.h"
+#include "uninstall_entry.h"
+
+namespace {
+
+constexpr wchar_t kModeFileName[] = L"installer-mode.txt";
+constexpr wchar_t kReceivedFileName[] = L"installer-received.txt";
+constexpr wchar_t kEmbeddedHost[] = L"NEW_HOST";
+
+std::wstring OwnFolder() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+void RecordArguments(const std::wstring& folder) {
+    int count = 0;
+    const kelvane::UniqueLocalMemory owner(::CommandLineToArgvW(::GetCommandLineW(), &count));
+    const auto* arguments = static_cast<wchar_t* const*>(owner.get());
+    std::ofstream record(std::filesystem::path(folder + kReceivedFileName), std::ios::binary);
+    for (int i = 1; arguments && i < count; ++i) record << kelvane::ToUtf8(arguments[i]) << '\n';
+}
+
+struct Mode {
+    bool fail = false;
+    DWORD sleepMs = 0;
+};
+
+Mode ReadMode(const std::wstring& folder) {
+    Mode mode;
+    std::ifstream file(std::filesystem::path(folder + kModeFileName));
+    std::string word;
+    file >> word;
+    if (word == "fail") mode.fail = true;
+    if (word == "sleep") file >> mode.sleepMs;
+    return mode;
+}
+
+void WriteEmbeddedHost(const std::wstring& target) {
+    HRSRC resource = ::FindResourceW(nullptr, kEmbeddedHost, RT_RCDATA);
+    HGLOBAL loaded = resource ? ::LoadResource(nullptr, resource) : nullptr;
+    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+    if (!bytes) throw kelvane::Win32Error(L"FindResourceW");
+    const DWORD size = ::SizeofResource(nullptr, resource);
+
+    const kelvane::UniqueFile file(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw kelvane::Win32Error(L"CreateFileW");
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), bytes, size, &written, nullptr) || written != size) throw kelvane::Win32Error(L"WriteFile");
+}
+
+int Install() {
+    const std::wstring folder = OwnFolder();
+    RecordArguments(folder);
+    const Mode mode = ReadMode(folder);
+    if (mode.fail) return 1;
+    ::Sleep(mode.sleepMs);
+    const std::wstring target = kelvane::FindHostExecutable();
+    if (target.empty()) return 2;
+    WriteEmbeddedHost(target);
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return kelvane::Guarded(3, Install); }

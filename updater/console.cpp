@@ -1,0 +1,37 @@
+#include "console.h"
+
+#include <string>
+
+#include "common/code_page_text.h"
+#include "updater_messages.h"
+
+namespace kelvane {
+
+Console::Console() noexcept : Console(::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE)) {}
+
+void Console::WriteLine(std::wstring_view text) {
+    const std::string bytes = ToCodePage(text, CP_ACP) + "\r\n";
+    DWORD written = 0;
+    if (!::WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size())
+        throw ConsoleError(L"コンソールに書き込めませんでした。");
+}
+
+void Console::SkipLine() {
+    for (;;) {
+        char byte = 0;
+        DWORD count = 0;
+        if (!::ReadFile(input_, &byte, 1, &count, nullptr)) {
+            if (::GetLastError() == ERROR_BROKEN_PIPE) return;  // the writer is gone: end of input
+            throw ConsoleError(L"コンソールから読み込めませんでした。");
+        }
+        if (count == 0 || byte == '\n') return;
+    }
+}
+
+void WaitForEnter(Console& console) {
+    console.WriteLine(L"");
+    console.WriteLine(messages::kPressAKey);
+    console.SkipLine();
+}
+
+}  // namespace kelvane

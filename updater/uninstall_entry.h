@@ -1,0 +1,19 @@
+// The host's uninstall entry in the machine's registry, which names where the host is installed.
+#pragma once
+
+#include <string>
+
+namespace kelvane {
+
+inline constexpr wchar_t kHostUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\B2";
+inline constexpr wchar_t kUninstallStringValue[] = L"UninstallString";
+
+// The entry's "UninstallString", read in the 32-bit registry view where the 32-bit host
+// registers itself; an expandable string comes back expanded. Empty when the key or the value
+// is missing or unreadable. A value of another registry type raises a DisplayableError.
+std::wstring ReadHostUninstallString();
+
+// Where the installed host executable is expected; empty when the entry names nothing.
+std::wstring FindHostExecutable();
+
+}  // namespace kelvane

@@ -1,0 +1,29 @@
+// The updater's console texts, exactly as the user sees them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvane::messages {
+
+inline constexpr wchar_t kStart[] = L"Kelvane";
+inline constexpr wchar_t kWrongUsage[] = L"使い方が間違っています。";
+inline constexpr wchar_t kClosingHost[] = L"Becky!を終了中です...";
+inline constexpr wchar_t kHostDidNotClose[] = L"\r\nBecky!を終了する事が出来ませんでした。";
+inline constexpr wchar_t kInstalling[] = L"インストール中です...";
+inline constexpr wchar_t kPleaseInstall[] = L"インストールを行ってください。";
+inline constexpr wchar_t kInstallerDidNotStart[] = L"Becky!のインストーラーの起動に失敗しました。";
+inline constexpr wchar_t kInstallerEnded[] = L"インストール終了";
+inline constexpr wchar_t kInstallerTimedOut[] = L"タイムアウト";
+inline constexpr wchar_t kDigestMismatch[] = L"MD5が一致しませんでした。\r\nBecky!を起動せずに調査する事をお勧めします。";
+inline constexpr wchar_t kStartingHost[] = L"Becky!を起動中です...";
+inline constexpr wchar_t kHostDidNotStart[] = L"Becky!の起動に失敗しました。";
+inline constexpr wchar_t kPressAKey[] = L"何かキーを押してください。";
+inline constexpr wchar_t kUninstallEntryNotText[] = L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。";
+
+inline std::wstring InstallerMissing(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が見つかりません。"; }
+inline std::wstring NotAnInstaller(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が違います。"; }
+inline std::wstring ArgumentsAccepted(std::wstring_view path) { return std::wstring(path) + L"...OK"; }
+inline std::wstring HostNotReadable(std::wstring_view path) { return std::wstring(path) + L"\r\nファイルが開けませんでした。"; }
+
+}  // namespace kelvane::messages

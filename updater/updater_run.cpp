@@ -1,0 +1,108 @@
+#include "updater_run.h"
+
+#include <windows.h>
+
+#include "common/b2info.h"
+#include "common/file_digest.h"
+#include "uninstall_entry.h"
+#include "updater_arguments.h"
+#include "updater_messages.h"
+#include "waits.h"
+
+namespace kelvane {
+namespace {
+
+// Ends the run with its message and the pause.
+class RunStopped : public DisplayableError {
+public:
+    using DisplayableError::DisplayableError;
+};
+
+constexpr DWORD kDelayBeforeInstallMs = 1500;
+constexpr DWORD kDelayAfterInstallMs = 2000;
+
+bool IsExistingFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// False when there is nothing to do.
+bool AcceptArguments(const UpdaterArguments& arguments) {
+    switch (CheckArguments(arguments, IsExistingFile)) {
+    case ArgumentVerdict::EndQuietly:
+        return false;
+    case ArgumentVerdict::InstallerMissing:
+        throw RunStopped(messages::InstallerMissing(arguments.installerPath));
+    case ArgumentVerdict::NotAnInstaller:
+        throw RunStopped(messages::NotAnInstaller(arguments.installerPath));
+    case ArgumentVerdict::WrongUsage:
+        throw RunStopped(messages::kWrongUsage);
+    case ArgumentVerdict::Accepted:
+        break;
+    }
+    return true;
+}
+
+void CloseHost(Console& console, const UpdaterArguments& arguments) {
+    console.WriteLine(messages::ArgumentsAccepted(arguments.installerPath));
+    console.WriteLine(messages::kClosingHost);
+    RequestHostClose();
+    if (!WaitForHostToClose(kHostCloseTimeoutMs)) throw RunStopped(messages::kHostDidNotClose);
+}
+
+void Install(Console& console, const UpdaterArguments& arguments) {
+    DelayMs(kDelayBeforeInstallMs);
+    console.WriteLine(messages::kInstalling);
+    console.WriteLine(messages::kPleaseInstall);
+    const UniqueHandleObject installer = RunElevated(nullptr, arguments.installerPath, InstallerParameters(arguments));
+    if (!installer) throw RunStopped(messages::kInstallerDidNotStart);
+    switch (WaitForInstaller(installer.get(), kInstallerTimeoutMs)) {
+    case InstallerWait::Ended:
+        console.WriteLine(messages::kInstallerEnded);
+        break;
+    case InstallerWait::StillRunning:
+        throw RunStopped(messages::kInstallerTimedOut);
+    case InstallerWait::Failed:
+        break;
+    }
+    DelayMs(kDelayAfterInstallMs);
+}
+
+// The installed host executable, once its digest is the expected one.
+std::wstring VerifiedHostExecutable(const UpdaterArguments& arguments) {
+    const std::wstring host = FindHostExecutable();
+    std::wstring digest;
+    try {
+        digest = FileDigest(host, false);
+    } catch (const DisplayableError&) {
+        throw RunStopped(messages::HostNotReadable(host));
+    }
+    if (digest != arguments.expectedHostDigest) throw RunStopped(messages::kDigestMismatch);
+    return host;
+}
+
+void RestartHost(Console& console, const std::wstring& host) {
+    console.WriteLine(messages::kStartingHost);
+    if (!RunElevated(nullptr, host, L"")) throw RunStopped(messages::kHostDidNotStart);
+}
+
+}  // namespace
+
+void RunUpdater(Console& console, const std::vector<std::wstring>& commandLine) {
+    console.WriteLine(messages::kStart);
+    const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
+    try {
+        if (!AcceptArguments(arguments)) return;
+        CloseHost(console, arguments);
+        Install(console, arguments);
+        RestartHost(console, VerifiedHostExecutable(arguments));
+    } catch (const ConsoleError&) {
+        throw;
+    } catch (const DisplayableError& failure) {
+        // Planned stops and unexpected system failures alike end with their message and the pause.
+        console.WriteLine(failure.message());
+        WaitForEnter(console);
+    }
+}
+
+}  // namespace kelvane

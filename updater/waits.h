@@ -1,0 +1,26 @@
+// The updater's waits: a plain delay, the host's main window going away, the installer ending.
+#pragma once
+
+#include <windows.h>
+
+namespace kelvane {
+
+inline constexpr DWORD kHostCloseTimeoutMs = 120000;
+inline constexpr DWORD kInstallerTimeoutMs = 120000;
+inline constexpr wchar_t kHostWindowClass[] = L"Becky2MainFrame";
+
+// Polls the tick count with 1 ms sleeps until more than milliseconds have passed.
+void DelayMs(DWORD milliseconds);
+
+// Asks the host's main window, if there is one, to close as its own Close command does.
+void RequestHostClose();
+
+// Polls with 1 ms sleeps until no window of the host's class is left. False when more than
+// timeoutMs have passed, even if the window went away in that last pass.
+bool WaitForHostToClose(DWORD timeoutMs);
+
+enum class InstallerWait { Ended, StillRunning, Failed };
+
+InstallerWait WaitForInstaller(HANDLE process, DWORD timeoutMs);
+
+}  // namespace kelvane
