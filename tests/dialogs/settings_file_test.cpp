@@ -1,0 +1,105 @@
+#include "plugin/settings_file.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/errors.h"
+#include "common/latin1.h"
+
+namespace kelvane {
+namespace {
+
+// A fresh AppPath (ending in a separator, as the plug-in's) for each test.
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"kelvane-settings-" +
+                  WidenLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        RemoveFolder();
+        ASSERT_TRUE(::CreateDirectoryW(folder_.c_str(), nullptr));
+        appPath_ = folder_ + L"\\";
+    }
+    void TearDown() override { RemoveFolder(); }
+
+    void RemoveFolder() {
+        ::DeleteFileW((folder_ + L"\\Kelvane.ini").c_str());
+        ::RemoveDirectoryW((folder_ + L"\\Kelvane.ini").c_str());
+        ::RemoveDirectoryW(folder_.c_str());
+    }
+
+    std::string FileBytes() const {
+        std::ifstream in(std::filesystem::path(folder_ + L"\\Kelvane.ini"), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    std::wstring folder_, appPath_;
+};
+
+TEST_F(SettingsFileTest, EveryKeyReadsItsDefaultWithoutAFile) {
+    const SettingsFile file(appPath_);
+    EXPECT_EQ(file.Path(), appPath_ + L"\\Kelvane.ini");
+    const struct {
+        SettingKey setting;
+        const wchar_t* expected;
+    } cases[] = {
+        {kProxySetting, L""},         {kPortSetting, L""},      {kUserSetting, L""},
+        {kPassSetting, L""},          {kEveryCheckSetting, L"True"}, {kDayCheckSetting, L"0"},
+        {kOldExeEraseSetting, L"True"}, {kSilentSetting, L"True"}, {kCheckTimeSetting, L"0"},
+        {kConfirmSetting, L"1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(file.Read(c.setting), c.expected) << ToUtf8(c.setting.key);
+}
+
+TEST_F(SettingsFileTest, ValuesSurviveInTheirSectionsAndAnEmptyValueIsKept) {
+    {
+        const SettingsFile writer(appPath_);
+        writer.Write(kProxySetting, L"proxy.example.jp");
+        writer.Write(kPassSetting, L"");
+        writer.Write(kConfirmSetting, L"2700000");
+        writer.Write(kProxySetting, L"日本語のプロキシ");
+    }
+    const SettingsFile reader(appPath_);
+    EXPECT_EQ(reader.Read(kProxySetting), L"日本語のプロキシ");
+    EXPECT_EQ(reader.Read(kPassSetting), L"");
+    EXPECT_EQ(reader.Read(kConfirmSetting), L"2700000");
+    EXPECT_EQ(reader.Read(kCheckTimeSetting), L"0");
+
+    const std::string bytes = FileBytes();
+    EXPECT_NE(bytes.find("[Set]"), std::string::npos);
+    EXPECT_NE(bytes.find("[BeckyVer]"), std::string::npos);
+    EXPECT_NE(bytes.find("Pass=\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, OnlyTheFirst2047CharactersOfAValueAreSeen) {
+    const SettingsFile file(appPath_);
+    file.Write(kUserSetting, std::wstring(3000, L'u'));
+    EXPECT_EQ(file.Read(kUserSetting), std::wstring(2047, L'u'));
+}
+
+TEST_F(SettingsFileTest, AFailedWriteNamesTheFile) {
+    // Both really fail, even for root: a folder where the file should be, and a vanished folder.
+    ASSERT_TRUE(::CreateDirectoryW((folder_ + L"\\Kelvane.ini").c_str(), nullptr));
+    const std::wstring vanished = folder_ + L"\\gone\\";
+    for (const std::wstring& appPath : {appPath_, vanished}) {
+        const SettingsFile file(appPath);
+        try {
+            file.Write(kProxySetting, L"proxy");
+            ADD_FAILURE() << "written: " << ToUtf8(file.Path());
+        } catch (const DisplayableError& e) {
+            EXPECT_EQ(e.message(), file.Path() + L" に書き込めません");
+        }
+        EXPECT_EQ(file.Read(kProxySetting), L"");
+    }
+}
+
+}  // namespace
+}  // namespace kelvane
