@@ -6,12 +6,16 @@
 #include "build_settings.h"
 #include "common/boundary.h"
 #include "common/errors.h"
+#include "common/integer_text.h"
 #include "common/win32_error.h"
 #include "plugin/form1_controls.h"
 #include "plugin/dsa_dialogs.h"
 #include "plugin/form1_layout.h"
 #include "plugin/keyboard_navigation.h"
 #include "plugin/message_dialogs.h"
+#include "plugin/password_protection.h"
+#include "plugin/setting_values.h"
+#include "plugin/settings_file.h"
 #include "plugin/visual_styles.h"
 #include "plugin/window_class.h"
 #include "plugin/window_fonts.h"
@@ -29,6 +33,23 @@ constexpr UINT kReleaseMessage = WM_APP + 1;
 constexpr int kEnvelopeIconId = 100;
 constexpr COLORREF kLinkColour = RGB(0, 0, 255);
 constexpr int kShowNormal = SW_SHOWNORMAL;
+constexpr const wchar_t* kSavedMessage = L"設定を保存しました。";
+
+// A value that cannot be converted takes its key's default, with the reason left in the status
+// text: starting the plug-in never fails because of the settings file.
+template <class Convert>
+auto ReadConverted(const SettingsFile& file, const SettingKey& setting, Convert convert, TForm1& form) {
+    try {
+        return convert(file.Read(setting));
+    } catch (const ConversionError& error) {
+        form.AppendStatusLine(error.message());
+        return convert(setting.defaultValue);
+    }
+}
+
+bool ReadBoolean(const SettingsFile& file, const SettingKey& setting, TForm1& form) {
+    return ReadConverted(file, setting, [](std::wstring_view text) { return ToBoolean(text); }, form);
+}
 
 }  // namespace
 
@@ -112,9 +133,44 @@ void TForm1::CenterOnWorkArea() {
 
 // ---- Settings ------------------------------------------------------------------------------
 
-void TForm1::IniRead() {}
+// Each value is applied before the next key is read.
+void TForm1::IniRead() {
+    const SettingsFile file(AppPath);
+    SetText(LabeledEdit1, file.Read(kProxySetting));
+    SetText(LabeledEdit2, file.Read(kPortSetting));
+    SetText(LabeledEdit3, file.Read(kUserSetting));
+    SetText(LabeledEdit4, UnprotectPassword(file.Read(kPassSetting)));
+    SetChecked(CheckBox1, ReadBoolean(file, kEveryCheckSetting, *this));
+    CheckBox1Click();  // as a tick changed by code
+    SetInterval(ReadConverted(file, kDayCheckSetting, [](std::wstring_view text) { return ToInt32(text); }, *this));
+    SetChecked(CheckBox2, ReadBoolean(file, kOldExeEraseSetting, *this));
+    SetChecked(CheckBox3, ReadBoolean(file, kSilentSetting, *this));
+}
 
-void TForm1::SaveSettings() {}
+// The check's own keys, CheckTime and Confirm, are left as they are.
+void TForm1::SaveSettings() {
+    const SettingsFile file(AppPath);
+    file.Write(kProxySetting, ProxyHost());
+    file.Write(kPortSetting, ProxyPort());
+    file.Write(kUserSetting, ProxyUser());
+    file.Write(kPassSetting, ProtectPassword(ProxyPassword()));
+    file.Write(kEveryCheckSetting, BooleanText(CheckBox1Checked()));
+    file.Write(kDayCheckSetting, std::to_wstring(Interval()));
+    file.Write(kOldExeEraseSetting, BooleanText(CheckBox2Checked()));
+    file.Write(kSilentSetting, BooleanText(CheckBox3Checked()));
+}
+
+int TForm1::Interval() const {
+    const LRESULT chosen = ::SendMessageW(Control(ComboBox1), CB_GETCURSEL, 0, 0);
+    return chosen == CB_ERR ? -1 : static_cast<int>(chosen);
+}
+
+// An index outside the list leaves no entry chosen.
+void TForm1::SetInterval(int index) {
+    HWND comboBox = Control(ComboBox1);
+    const LRESULT count = ::SendMessageW(comboBox, CB_GETCOUNT, 0, 0);
+    ::SendMessageW(comboBox, CB_SETCURSEL, index >= 0 && index < count ? index : -1, 0);
+}
 
 // ---- Handlers ------------------------------------------------------------------------------
 
@@ -122,7 +178,10 @@ void TForm1::FormShow() { ShowSettings(true); }
 
 void TForm1::CheckBox1Click() { SetIntervalControlsEnabled(CheckBox1Checked()); }
 
-void TForm1::Button1Click() { SaveSettings(); }
+void TForm1::Button1Click() {
+    SaveSettings();
+    ShowPlainMessage(kSavedMessage);
+}
 
 void TForm1::Button2Click() {}
 

@@ -79,6 +79,9 @@ public:
     void SetIntervalControlsEnabled(bool enabled);  // Label1 and ComboBox1
     // The text of the chosen interval entry ("7" to "1"); empty when none is chosen.
     std::wstring ComboBox1Text() const;
+    // The index of the chosen interval entry, -1 when none; an index outside the list chooses none.
+    int Interval() const;
+    void SetInterval(int index);
 
     // The proxy boxes as they stand.
     std::wstring ProxyHost() const;      // LabeledEdit1

@@ -29,7 +29,7 @@ constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
 constexpr DWORD kVisible = kChild | WS_VISIBLE;
 constexpr DWORD kTabStop = WS_TABSTOP | WS_GROUP;  // a group each: arrows never leave a control
 constexpr DWORD kEdit = kVisible | kTabStop | ES_AUTOHSCROLL;
-constexpr DWORD kCheckBox = kTabStop | BS_AUTOCHECKBOX;
+constexpr DWORD kCheckBox = kChild | kTabStop | BS_AUTOCHECKBOX;
 constexpr DWORD kButton = kVisible | kTabStop | BS_PUSHBUTTON;
 constexpr DWORD kLabel = kVisible | SS_LEFT | SS_NOPREFIX;
 
