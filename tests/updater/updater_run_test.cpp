@@ -1,0 +1,266 @@
+// Kelvanew end to end under Wine with the stand-in host and installer: the console bytes it
+// writes, the standard input it reads, and what it does to the installed host.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <initializer_list>
+#include <vector>
+
+#include "common/b2info.h"
+#include "common/code_page_text.h"
+#include "common/errors.h"
+#include "common/file_digest.h"
+#include "common/unique_handle.h"
+#include "uninstall_entry.h"
+#include "wine_test_support.h"
+
+namespace kelvane {
+namespace {
+
+using testing::ScratchFolder;
+using testing::WinePath;
+
+constexpr wchar_t kHostClass[] = L"Becky2MainFrame";
+constexpr char kInput[] = "Enter\r\nsecond line\r\n";
+constexpr LONGLONG kFirstInputLine = 7;  // "Enter\r\n"
+constexpr DWORD kHangGuardMs = 60000;
+
+// Console bytes: every line in code page 932, ended with CR LF.
+std::string Lines(std::initializer_list<std::wstring> lines) {
+    std::string bytes;
+    for (const std::wstring& line : lines) bytes += ToCodePage(line, kShiftJisCodePage) + "\r\n";
+    return bytes;
+}
+const std::string kPause = Lines({L"", L"何かキーを押してください。"});
+
+std::wstring Replaced(std::wstring text, std::wstring_view placeholder, const std::wstring& value) {
+    for (size_t at = text.find(placeholder); at != std::wstring::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+HWND WaitForHostWindow() {
+    for (DWORD waited = 0; waited < kHangGuardMs; waited += 50) {
+        if (HWND window = ::FindWindowW(kHostClass, nullptr)) return window;
+        ::Sleep(50);
+    }
+    return nullptr;
+}
+
+// Ends every stand-in host that is still running, asking first and then insisting.
+void EndRunningHosts() {
+    while (HWND window = ::FindWindowW(kHostClass, nullptr)) {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        const UniqueHandleObject process(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
+        if (!process) return;
+        ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (::WaitForSingleObject(process.get(), 5000) != WAIT_OBJECT_0) ::TerminateProcess(process.get(), 0);
+        ::WaitForSingleObject(process.get(), kHangGuardMs);
+    }
+}
+
+void SetUninstallValue(DWORD type, const void* data, DWORD size) {
+    UniqueRegKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kHostUninstallKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr,
+                                key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(key.get(), kUninstallStringValue, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+}
+
+void RemoveUninstallEntry() { ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kHostUninstallKey, KEY_WOW64_32KEY, 0); }
+
+struct KelvanewRun {
+    std::string output;
+    LONGLONG inputConsumed = -1;
+    DWORD exitCode = 99;
+};
+
+// One installation as the tests arrange it: a download folder with the installer, the host's
+// folder and its uninstall entry.
+class UpdaterRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EndRunningHosts();
+        RemoveUninstallEntry();
+        ::CreateDirectoryW((folder_ / L"download").c_str(), nullptr);
+        ::CreateDirectoryW((folder_ / L"B2").c_str(), nullptr);
+    }
+    void TearDown() override {
+        EndRunningHosts();
+        RemoveUninstallEntry();
+    }
+
+    std::wstring Installer(const std::wstring& name = L"bk270.exe") const { return folder_ / (L"download\\" + name); }
+    std::wstring Host() const { return folder_ / L"B2\\B2.exe"; }
+
+    void PlaceInstaller(const std::wstring& mode = L"") const {
+        ASSERT_TRUE(::CopyFileW(WinePath(INSTALLER_PATH).c_str(), Installer().c_str(), FALSE));
+        if (!mode.empty()) testing::WriteBytes(folder_ / L"download\\installer-mode.txt", ToUtf8(mode));
+    }
+    void PlaceOldHost() const { ASSERT_TRUE(::CopyFileW(WinePath(OLD_HOST_PATH).c_str(), Host().c_str(), FALSE)); }
+    void RegisterHost() const {
+        const std::wstring value = folder_ / L"B2\\Uninst.exe /U";
+        SetUninstallValue(REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    std::string InstallerReceived() const { return testing::ReadBytes(folder_ / L"download\\installer-received.txt"); }
+
+    // Runs Kelvanew with the given command-line tail; standard input holds two lines.
+    KelvanewRun RunKelvanew(const std::wstring& arguments) const {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        testing::WriteBytes(folder_ / L"stdin.txt", kInput);
+        const UniqueFile input(::CreateFileW((folder_ / L"stdin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                                             OPEN_EXISTING, 0, nullptr));
+        UniqueFile output(::CreateFileW((folder_ / L"stdout.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                                        CREATE_ALWAYS, 0, nullptr));
+        KelvanewRun run;
+        if (!input || !output) return run;
+        const UniqueHandleObject process =
+            testing::StartProcess(L"\"" + WinePath(KELVANEW_PATH) + L"\" " + arguments, input.get(), output.get());
+        run.exitCode = testing::WaitForExit(process.get());
+        LARGE_INTEGER position{};
+        ::SetFilePointerEx(input.get(), LARGE_INTEGER{}, &position, FILE_CURRENT);
+        run.inputConsumed = position.QuadPart;
+        output.reset();
+        run.output = testing::ReadBytes(folder_ / L"stdout.txt");
+        return run;
+    }
+
+    // The lines up to the end of the installer, for the given arguments.
+    std::string InstalledLines() const {
+        return Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...", L"インストールを行ってください。",
+                      L"インストール終了"});
+    }
+
+    ScratchFolder folder_;
+};
+
+TEST_F(UpdaterRunTest, WithoutArgumentsOnlyGreetsAndEnds) {
+    const KelvanewRun run = RunKelvanew(L"");
+    EXPECT_EQ(run.output, "Kelvane\r\n");
+    EXPECT_EQ(run.inputConsumed, 0);
+    EXPECT_EQ(run.exitCode, 0u);
+}
+
+TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
+    struct Case {
+        const char* name;
+        const wchar_t* installerName;
+        enum { Nothing, File, Folder } placed;
+        const wchar_t* arguments;  // %I: the installer path
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"missing installer", L"bk270.exe", Case::Nothing, L"\"%I\" \"D1\" install", L"ファイル(%I)が見つかりません。"},
+        {"folder as installer", L"bk270.exe", Case::Folder, L"\"%I\" \"D1\" install", L"ファイル(%I)が見つかりません。"},
+        {"upper-case name", L"BK270.exe", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
+        {"wrong command word", L"bk270.exe", Case::File, L"\"%I\" \"D1\" Install", L"使い方が間違っています。"},
+        {"empty digest", L"bk270.exe", Case::File, L"\"%I\" \"\" install S", L"使い方が間違っています。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder download;
+        const std::wstring installer = download / c.installerName;
+        if (c.placed == Case::File) testing::WriteBytes(installer, "MZ");
+        if (c.placed == Case::Folder) ::CreateDirectoryW(installer.c_str(), nullptr);
+
+        const KelvanewRun run = RunKelvanew(Replaced(c.arguments, L"%I", installer));
+        EXPECT_EQ(run.output, Lines({L"Kelvane", Replaced(c.message, L"%I", installer)}) + kPause);
+        EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+        EXPECT_EQ(run.exitCode, 0u);
+    }
+}
+
+TEST_F(UpdaterRunTest, ClosesTheHostInstallsVerifiesAndRestartsIt) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    const UniqueHandleObject oldHost = testing::StartProcess(L"\"" + Host() + L"\"");
+    ASSERT_TRUE(WaitForHostWindow());
+    const std::wstring newHostDigest = FileDigest(WinePath(NEW_HOST_PATH), false);
+
+    // Written as the plug-in writes it, silent flag included.
+    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + newHostDigest + L"\" install S");
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(run.inputConsumed, 0);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
+    EXPECT_EQ(InstallerReceived(), "s\n");
+    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
+    EXPECT_TRUE(WaitForHostWindow()) << "the new host was not started";
+}
+
+TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    std::wstring lowerCase = FileDigest(WinePath(NEW_HOST_PATH), false);
+    for (wchar_t& c : lowerCase) c = static_cast<wchar_t>(std::towlower(c));
+
+    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + lowerCase + L"\" install");
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}) + kPause);
+    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+    EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
+    EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr);
+}
+
+TEST_F(UpdaterRunTest, ReportsAnInstallerThatDoesNotStart) {
+    PlaceOldHost();
+    RegisterHost();
+    testing::WriteBytes(Installer(), "this is no program");
+
+    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install");
+
+    EXPECT_EQ(run.output, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
+                                 L"インストールを行ってください。", L"Becky!のインストーラーの起動に失敗しました。"}) +
+                              kPause);
+    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+}
+
+TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeReadOrStarted) {
+    struct Case {
+        const char* name;
+        bool registered;
+        bool placeNonProgramHost;
+        std::vector<std::wstring> lines;  // %H: the host path
+    };
+    const Case cases[] = {
+        {"no uninstall entry", false, false, {L"", L"ファイルが開けませんでした。"}},
+        {"no host executable", true, false, {L"%H", L"ファイルが開けませんでした。"}},
+        {"host does not start", true, true, {L"Becky!を起動中です...", L"Becky!の起動に失敗しました。"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveUninstallEntry();
+        ::DeleteFileW(Host().c_str());
+        if (c.registered) RegisterHost();
+        if (c.placeNonProgramHost) testing::WriteBytes(Host(), "no program either");
+        PlaceInstaller(L"fail");  // leaves the host folder as it is
+
+        const std::wstring digest = c.placeNonProgramHost ? FileDigest(Host(), false) : L"D1";
+        const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
+
+        std::string expected = InstalledLines();
+        for (const std::wstring& line : c.lines) expected += Lines({Replaced(line, L"%H", Host())});
+        EXPECT_EQ(run.output, expected + kPause);
+        EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+    }
+}
+
+TEST_F(UpdaterRunTest, EndsWithAMessageWhenTheUninstallEntryIsNoText) {
+    const DWORD number = 42;
+    SetUninstallValue(REG_DWORD, &number, sizeof number);
+    PlaceInstaller(L"fail");
+
+    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install");
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"}) + kPause);
+    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+}
+
+}  // namespace
+}  // namespace kelvane
