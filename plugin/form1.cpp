@@ -33,6 +33,7 @@ constexpr UINT kReleaseMessage = WM_APP + 1;
 constexpr int kEnvelopeIconId = 100;
 constexpr COLORREF kLinkColour = RGB(0, 0, 255);
 constexpr int kShowNormal = SW_SHOWNORMAL;
+constexpr int kLabel2Width = 46;
 constexpr const wchar_t* kSavedMessage = L"設定を保存しました。";
 
 // A value that cannot be converted takes its key's default, with the reason left in the status
@@ -220,7 +221,10 @@ void TForm1::ShowStageDisplay(bool visible) { ::ShowWindow(Control(JvInstallLabe
 
 InstallLabel& TForm1::StageDisplay() noexcept { return stageDisplay_; }
 
-void TForm1::SetVersionCaption(const std::wstring& text) { SetText(Label2, text); }
+void TForm1::SetVersionCaption(const std::wstring& text) {
+    SetText(Label2, text);
+    FitLabelToText(Control(Label2), static_cast<HFONT>(controls_->font.get()), kLabel2Width);
+}
 
 void TForm1::SetStatusText(const std::wstring& text) { SetText(Memo1, text); }
 

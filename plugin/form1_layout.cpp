@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <string>
+
 #include "build_settings.h"
 #include "common/boundary.h"
 #include "common/win32_error.h"
@@ -151,9 +154,10 @@ void CreateGroup(HINSTANCE module, HWND form, HFONT font, Form1ControlHandles& h
 }
 
 void CreateLabel3(HINSTANCE module, HWND form, HFONT font, Form1ControlHandles& handles) {
-    const SIZE text = TextSize(form, font, settings::kHomePageUrl);
-    handles.Set(Label3, CreateControl(module, form, Label3, WC_STATICW, settings::kHomePageUrl, kLabel | SS_NOTIFY, 0,
-                                      {kLabel3Place.left, kLabel3Place.top, text.cx, kLabel3Place.height}, font));
+    HWND label = CreateControl(module, form, Label3, WC_STATICW, settings::kHomePageUrl, kLabel | SS_NOTIFY, 0,
+                               kLabel3Place, font);
+    FitLabelToText(label, font, 0);
+    handles.Set(Label3, label);
 }
 
 }  // namespace
@@ -176,6 +180,15 @@ void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& 
                         {stage.left, stage.top, stage.left + stage.width, stage.top + stage.height});
     handles.Set(JvInstallLabel1, stageDisplay.Handle());
     CreateLabel3(module, form, font, handles);
+}
+
+void FitLabelToText(HWND label, HFONT font, int minimumWidth) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(label)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
+    RECT bounds{};
+    ::GetWindowRect(label, &bounds);
+    const int width = std::max(minimumWidth, static_cast<int>(TextSize(label, font, text.c_str()).cx));
+    ::SetWindowPos(label, nullptr, 0, 0, width, bounds.bottom - bounds.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK GroupPanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) noexcept {

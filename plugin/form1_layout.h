@@ -31,6 +31,10 @@ private:
 void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& stageDisplay,
                          Form1ControlHandles& handles);
 
+// A label as wide as its text, never narrower than laid out: the text must not be cut when
+// the system's font is wider than the one the window was laid out with.
+void FitLabelToText(HWND label, HFONT font, int minimumWidth);
+
 // The group panel's window procedure: hands the notifications of the controls inside the group
 // to the window, as if they were placed on it directly.
 LRESULT CALLBACK GroupPanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
