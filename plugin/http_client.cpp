@@ -329,6 +329,7 @@ private:
 
 struct HttpConnection::Session {
     UniqueInternet handle;
+    std::wstring proxy;  // "host:port" the session was opened with, empty for none
 };
 
 HttpConnection::HttpConnection() = default;
@@ -374,10 +375,15 @@ void HttpConnection::Get(const std::wstring& url, std::string& buffer) {
     } idle{busy_};
 
     const CrackedUrl target = CrackUrl(url);
-    if (!session_) {
+    // The proxy is a setting of the session (some WinHTTPs honour no other), so a changed proxy
+    // opens a new one; its cookies go with it.
+    if (!session_ || session_->proxy != proxyServer_) {
         auto session = std::make_unique<Session>();
-        session->handle.reset(::WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                            WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+        session->proxy = proxyServer_;
+        session->handle.reset(::WinHttpOpen(
+            kUserAgent, proxyServer_.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+            proxyServer_.empty() ? WINHTTP_NO_PROXY_NAME : proxyServer_.c_str(), WINHTTP_NO_PROXY_BYPASS,
+            WINHTTP_FLAG_ASYNC));
         if (!session->handle) ThrowLastError(url, L"WinHttpOpen");
         session_ = std::move(session);
     }
@@ -385,10 +391,6 @@ void HttpConnection::Get(const std::wstring& url, std::string& buffer) {
     if (!connect) ThrowLastError(url, L"WinHttpConnect");
     Request request(connect.get(), url, target.pathAndQuery, target.secure);
 
-    WINHTTP_PROXY_INFO proxy{};
-    proxy.dwAccessType = proxyServer_.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-    proxy.lpszProxy = proxyServer_.empty() ? nullptr : proxyServer_.data();
-    request.SetOption(WINHTTP_OPTION_PROXY, &proxy, sizeof proxy, L"WINHTTP_OPTION_PROXY");
     DWORD redirects = kMaxRedirects;
     request.SetOption(WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects,
                       L"WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS");
