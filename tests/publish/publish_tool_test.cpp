@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "build_settings.h"
+#include "common/base64.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class PublishToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kelvane-publish-test-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        Write("bk270.exe", "abc");  // MD5 900150983CD24FB0D6963F7D28E17F72
+        Write("B2.exe", "");        // MD5 D41D8CD98F00B204E9800998ECF8427E
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& name, const std::string& content) {
+        std::ofstream(dir / name, std::ios::binary) << content;
+    }
+
+    std::string Read(const std::string& name) {
+        std::ifstream file(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    ToolRun Publish(const std::string& arguments) {
+        const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
+        const int status = std::system((std::string(KELVANE_PUBLISH_TOOL) + " " + arguments + " >" + out + " 2>" + err).c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("stdout"), Read("stderr")};
+    }
+
+    // A page as a third party would write it: any tag case, its own line ends.
+    void WriteThirdPartyPage(const std::string& name, const std::string& manifestText,
+                             int key = kelvane::settings::kScramblerKey) {
+        std::string block = kelvane::EncodeBase64(manifestText);
+        for (char& c : block) c = static_cast<char>(c - key);
+        Write(name, "<html><body>news\n<font color=\"#ffffff\">\n" + block + "\n</font></body></html>\n");
+    }
+
+    std::string Make(const std::string& mirrors, const std::string& extra = "") {
+        return "make --out " + (dir / "kelvane.html").string() + " --installer " + (dir / "bk270.exe").string() + " " +
+               mirrors + " --ver-display 2.70 --ver-number 02700000 --readme http://example.org/readme.html" +
+               " --host-exe " + (dir / "B2.exe").string() + " --kelvane-ver 1012 " + extra;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
+    const ToolRun made = Publish(Make("--mirror http://ref0/,http://m0.example/files/bk270.exe --mirror ,http://m1.example/bk270.exe"));
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ToolRun inspected = Publish("inspect " + (dir / "kelvane.html").string());
+    EXPECT_EQ(inspected.status, 0) << inspected.err;
+    EXPECT_EQ(inspected.out,
+              "count=1\n"
+              "readme=http://example.org/readme.html\n"
+              "md5=900150983CD24FB0D6963F7D28E17F72\n"
+              "ver.display=2.70\n"
+              "ver.number=02700000\n"
+              "b2md5=D41D8CD98F00B204E9800998ECF8427E\n"
+              "kelvanever=1012\n"
+              "site0.referer=http://ref0/\n"
+              "site0.url=http://m0.example/files/bk270.exe\n"
+              "site0.name=bk270.exe\n"
+              "site1.referer=\n"
+              "site1.url=http://m1.example/bk270.exe\n"
+              "site1.name=bk270.exe\n");
+
+    // Another key, chosen at both ends, reads the same; the built-in one then reads junk.
+    ASSERT_EQ(Publish(Make("--mirror r,http://m/bk270.exe", "--key 3")).status, 0);
+    EXPECT_NE(Publish("inspect " + (dir / "kelvane.html").string() + " --key 3").out.find("ver.number=02700000\n"),
+              std::string::npos);
+}
+
+TEST_F(PublishToolTest, InspectReadsAThirdPartyPageAsThePlugInWould) {
+    WriteThirdPartyPage("page.html",
+                        "count=12\n"
+                        "site11=r11,http://a/bk11.exe\n"
+                        "site1=http://a/bk1.exe\n"
+                        "site01=zero,http://a/bk01.exe\n"
+                        "b2md5=BBBB\n"
+                        "md5=AAAA\n"
+                        "ver= 2.70 beta : 02700000 \n"
+                        "site12=r,http://a/CON\n"
+                        "site13=r,http://a/bk13.exe\n");
+    const ToolRun run = Publish("inspect " + (dir / "page.html").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "count=12\n"
+              "readme=\n"
+              "md5=BBBB\n"
+              "ver.display=2.70 beta\n"
+              "ver.number=02700000\n"
+              "b2md5=BBBB\n"
+              "kelvanever=0\n"
+              "site1.referer=\n"
+              "site1.url=http://a/bk1.exe\n"
+              "site1.name=bk1.exe\n"
+              "site11.referer=r11\n"
+              "site11.url=http://a/bk11.exe\n"
+              "site11.name=bk11.exe\n"
+              "site12.referer=r\n"
+              "site12.url=http://a/CON\n"
+              "site12.name=\n");
+}
+
+TEST_F(PublishToolTest, InspectSaysWhereThePlugInWouldStop) {
+    const struct {
+        const char* manifest;
+        const char* reason;
+    } cases[] = {
+        {"count=two\nver=1:2\n", "count="},
+        {"ver=1:2\nkelvanever=1.013\n", "kelvanever="},
+        {"ver=2.70:0270a\n", "ver="},
+        {"ver=2.70\nkelvanever=1012\n", "ver="},  // no number part at all
+        {"count=0\n", "ver="},                    // no "ver=" line
+    };
+    for (const auto& c : cases) {
+        WriteThirdPartyPage("page.html", c.manifest);
+        const ToolRun run = Publish("inspect " + (dir / "page.html").string());
+        EXPECT_EQ(run.status, 1) << c.manifest;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.manifest << run.err;
+    }
+    WriteThirdPartyPage("page.html", "ver=junk\nkelvanever=1013\n");  // the plug-in stops before the host version
+    EXPECT_EQ(Publish("inspect " + (dir / "page.html").string()).status, 0);
+}
+
+TEST_F(PublishToolTest, MakeRefusesAPageThatWouldReadBackDifferently) {
+    const char* refused[] = {
+        "--mirror r,http://m.example/get?ver=1/bk270.exe",  // "ver=" inside a mirror line comes first
+        "--mirror r,http://m.example/Kelvane.ini",          // not a file the plug-in may save
+        "--mirror r,http://m.example/",                     // no file name at all
+        "--mirror \" r\",http://m.example/bk270.exe",       // a blank the reader trims
+        "--mirror r,http://m.example/bk270.exe --kelvane-ver x",
+    };
+    for (const char* mirrors : refused) {
+        fs::remove(dir / "kelvane.html");
+        const ToolRun run = Publish(Make(mirrors));
+        EXPECT_EQ(run.status, 1) << mirrors;
+        EXPECT_FALSE(run.err.empty()) << mirrors;
+        EXPECT_FALSE(fs::exists(dir / "kelvane.html")) << mirrors;
+    }
+}
+
+}  // namespace
