@@ -12,6 +12,7 @@ run() {
   "$@" || failed+=("$name")
 }
 run native ctest --preset native -j"$(nproc)"
+run fuzz tests/fuzz/run.sh build/fuzz 25
 run win32 ctest --preset win32
 run win64 scripts/wine-session build/win64 ctest --preset win64 -j"$(nproc)"
 
