@@ -3,13 +3,15 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "build_settings.h"
 #include "common/boundary.h"
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/win32_error.h"
-#include "plugin/form1_controls.h"
 #include "plugin/dsa_dialogs.h"
+#include "plugin/form1_controls.h"
 #include "plugin/form1_layout.h"
 #include "plugin/keyboard_navigation.h"
 #include "plugin/message_dialogs.h"
@@ -95,9 +97,6 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
     CreateForm1Controls(module_, window_, static_cast<HFONT>(controls_->font.get()), stageDisplay_, controls_->handles);
-    if (HICON icon = ::LoadIconW(module_, MAKEINTRESOURCEW(kEnvelopeIconId))) {
-        ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    }
 }
 
 void TForm1::FormCreate() { RegisterConfirmationDialog(); }
@@ -198,16 +197,22 @@ void TForm1::Label3Click() {
     ::ShellExecuteW(window_, L"open", settings::kHomePageUrl, nullptr, nullptr, kShowNormal);
 }
 
+// Counts are taken by their low 32 bits. A total that is unknown (announced as -1) or reads as
+// negative that way leaves the bar empty during the transfer; it is full at the end all the same.
 void TForm1::IdHTTP1WorkBegin(std::int64_t expectedTotal) {
-    const auto maximum = static_cast<std::int32_t>(static_cast<std::uint32_t>(expectedTotal));
-    ::SendMessageW(Control(ProgressBar1), PBM_SETRANGE32, 0, maximum);
+    SetProgressMaximum(std::max(LowBits(expectedTotal), 0));
 }
 
-void TForm1::IdHTTP1Work(std::int64_t countSoFar) {
-    SetProgress(static_cast<std::int32_t>(static_cast<std::uint32_t>(countSoFar)));
+void TForm1::IdHTTP1Work(std::int64_t countSoFar) { SetProgress(LowBits(countSoFar)); }
+
+void TForm1::IdHTTP1WorkEnd() {
+    if (ProgressMaximum() <= 0) SetProgressMaximum(1);  // an empty range cannot show a full bar
+    SetProgress(ProgressMaximum());
 }
 
-void TForm1::IdHTTP1WorkEnd() { SetProgress(ProgressMaximum()); }
+int TForm1::LowBits(std::int64_t count) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(count));
+}
 
 // ---- Controls ------------------------------------------------------------------------------
 
@@ -240,6 +245,10 @@ void TForm1::SetProgress(int position) { ::SendMessageW(Control(ProgressBar1), P
 
 int TForm1::Progress() const {
     return static_cast<int>(::SendMessageW(Control(ProgressBar1), PBM_GETPOS, 0, 0));
+}
+
+void TForm1::SetProgressMaximum(int maximum) {
+    ::SendMessageW(Control(ProgressBar1), PBM_SETRANGE32, 0, maximum);
 }
 
 int TForm1::ProgressMaximum() const {

@@ -68,6 +68,7 @@ public:
     std::wstring StatusText() const;
     void SetProgress(int position);                    // ProgressBar1
     int Progress() const;
+    void SetProgressMaximum(int maximum);
     int ProgressMaximum() const;
 
     void ClickButton2();  // as a click on Button2
@@ -106,6 +107,7 @@ private:
     std::wstring Text(int id) const;
     void SetText(int id, const std::wstring& text);
     void ForgetWindow() noexcept;
+    static int LowBits(std::int64_t count) noexcept;
 
     HINSTANCE module_;
     HWND window_ = nullptr;

@@ -144,6 +144,7 @@ TEST_F(SettingsTest, SaveWritesTheControlsAndARestartReadsThemBack) {
     EXPECT_FALSE(::IsWindowEnabled(Control(ComboBox1)));
     EXPECT_FALSE(form->CheckBox2Checked());
     EXPECT_TRUE(form->CheckBox3Checked());
+    EXPECT_EQ(::GetWindowLongPtrW(Control(CheckBox3), GWL_STYLE) & WS_VISIBLE, 0) << "silent install is never shown";
     EXPECT_EQ(form->ComboBox1Text(), L"1");
 }
 

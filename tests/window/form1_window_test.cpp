@@ -37,7 +37,7 @@ TEST_F(FormTest, IsCreatedHiddenWithEveryControlCaptionedAndInItsInitialState) {
     ::GetClientRect(window, &client);
     EXPECT_EQ(client.right, 276);
     EXPECT_EQ(client.bottom, 355);
-    EXPECT_NE(::SendMessageW(window, WM_GETICON, ICON_BIG, 0), 0) << "the envelope icon";
+    EXPECT_NE(::GetClassLongPtrW(window, GCLP_HICON), 0) << "the envelope icon";
 
     const ControlFace faces[] = {
         {LabeledEdit1Label, L"Proxy", true},
@@ -119,7 +119,8 @@ TEST_F(FormTest, TheProgressBarFollowsATransferAndIsFullAtItsEnd) {
         {"beyond", [](TForm1& f) { f.IdHTTP1Work(9000); }, 4000, 4000},
         {"end", [](TForm1& f) { f.IdHTTP1WorkEnd(); }, 4000, 4000},
         {"low 32 bits", [](TForm1& f) { f.IdHTTP1WorkBegin(0x1'0000'0400); }, 1024, 1024},
-        {"unknown size ends full", [](TForm1& f) { f.IdHTTP1WorkBegin(0); f.IdHTTP1WorkEnd(); }, 0, 0},
+        {"unknown size", [](TForm1& f) { f.IdHTTP1WorkBegin(-1); f.IdHTTP1Work(300); }, 0, 0},
+        {"unknown size ends full", [](TForm1& f) { f.IdHTTP1WorkEnd(); }, 1, 1},
     };
     for (const Step& step : steps) {
         step.apply(*form);
