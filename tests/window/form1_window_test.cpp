@@ -141,6 +141,14 @@ TEST_F(FormTest, TheStageDisplayRejectsALineOutsideTheFour) {
     EXPECT_EQ(form->StageDisplay().Lines()[3].mark, StageMark::Current);
 }
 
+void PressTab() {
+    HWND focus = ::GetFocus();
+    ::PostMessageW(focus, WM_KEYDOWN, VK_TAB, 1);
+    ::PostMessageW(focus, WM_CHAR, L'\t', 1);
+    ::PostMessageW(focus, WM_KEYUP, VK_TAB, 0xC0000001);
+    PumpMessages();
+}
+
 // The host's loop knows nothing of the window; Tab still walks the keyboard order, inside the
 // group and out of it, skipping what is hidden, and comes round again.
 TEST_F(FormTest, TabWalksTheKeyboardOrderThroughTheHostsMessageLoop) {
@@ -150,14 +158,19 @@ TEST_F(FormTest, TabWalksTheKeyboardOrderThroughTheHostsMessageLoop) {
     const int order[] = {LabeledEdit2, LabeledEdit3, LabeledEdit4, CheckBox1, ComboBox1, CheckBox2,
                          Button1,      Button2,      Memo1,        Button3,   Button4,   LabeledEdit1};
     for (int expected : order) {
-        HWND focus = ::GetFocus();
-        ::PostMessageW(focus, WM_KEYDOWN, VK_TAB, 1);
-        ::PostMessageW(focus, WM_CHAR, L'\t', 1);
-        ::PostMessageW(focus, WM_KEYUP, VK_TAB, 0xC0000001);
-        PumpMessages();
+        PressTab();
         EXPECT_EQ(::GetFocus(), Control(expected)) << "expected control " << expected;
     }
     EXPECT_EQ(WindowText(Control(Memo1)), L"") << "no Tab was typed into a control";
+
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    PressTab();
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_EQ(::GetFocus(), Control(Button4)) << "Shift+Tab goes back";
 }
 
 TEST_F(FormTest, ReleaseDestroysTheWindowOnceTheQueuedMessagesAreHandled) {
@@ -198,6 +211,8 @@ void SaveScreenshot(TForm1& form, const wchar_t* name) {
 }
 
 TEST_F(FormTest, BothModesAreSavedAsScreenshots) {
+    form->IniRead();
+    Click(CheckBox1);  // periodic checking off: the interval is greyed
     form->SetVersionCaption(L"Ver.1.012");
     form->SetStatusText(L"最新VerのBecky!(2.70.00)であろうと思われます。");
     form->Show();
