@@ -28,7 +28,14 @@ using UniqueInternet = UniqueHandle<NullHandleTraits<HINTERNET, &::WinHttpCloseH
     case ERROR_WINHTTP_CANNOT_CONNECT:
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: text = L"接続できません"; break;
     case ERROR_WINHTTP_REDIRECT_FAILED: text = L"転送が多すぎます"; break;
-    case ERROR_WINHTTP_SECURE_FAILURE: text = L"サーバーの証明書を確認できません"; break;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: text = L"安全な接続を確立できません (サーバーの証明書が信頼できません)"; break;
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: text = L"安全な接続を確立できません"; break;
     case ERROR_WINHTTP_CONNECTION_ERROR: text = L"接続が切れました"; break;
     case ERROR_WINHTTP_OPERATION_CANCELLED: text = L"中止されました"; break;
     default: text = L"通信に失敗しました"; break;

@@ -1,8 +1,9 @@
 // kelvane-update-server: the publisher's web space on loopback, for the tests and the demo.
 //
-//   kelvane-update-server --root DIR [--port N]
+//   kelvane-update-server --root DIR [--port N] [--tls]
 //
-// Serves the files below DIR. With --port 0 (the default) it picks a free port; either way it
+// Serves the files below DIR, over https with a fresh self-signed certificate (which no client
+// trusts) when --tls is given. With --port 0 (the default) it picks a free port; either way it
 // prints "port N" on the first line of standard output once it listens. SIGTERM or SIGINT stops
 // it cleanly.
 //
@@ -18,6 +19,8 @@
 //   /needcookie/...   answers 403 unless that cookie came back
 //   /echo             the body is the request line and headers as received
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -161,8 +164,27 @@ void Handle(const fs::path& root, const httplib::Request& request, httplib::Resp
 }
 
 int Usage() {
-    std::cerr << "usage: kelvane-update-server --root DIR [--port N]\n";
+    std::cerr << "usage: kelvane-update-server --root DIR [--port N] [--tls]\n";
     return 2;
+}
+
+// A key and a certificate for 127.0.0.1 that sign themselves, valid for a day.
+std::unique_ptr<httplib::Server> MakeTlsServer() {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    X509* certificate = X509_new();
+    if (!key || !certificate) return nullptr;
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509_sign(certificate, key, EVP_sha256());
+    auto server = std::make_unique<httplib::SSLServer>(certificate, key);
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return server;
 }
 
 }  // namespace
@@ -170,9 +192,12 @@ int Usage() {
 int main(int argc, char** argv) {
     fs::path root;
     int port = 0;
+    bool tls = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--root" && i + 1 < argc) {
+        if (arg == "--tls") {
+            tls = true;
+        } else if (arg == "--root" && i + 1 < argc) {
             root = argv[++i];
         } else if (arg == "--port" && i + 1 < argc) {
             port = std::atoi(argv[++i]);
@@ -189,7 +214,12 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    httplib::Server server;
+    const std::unique_ptr<httplib::Server> owned = tls ? MakeTlsServer() : std::make_unique<httplib::Server>();
+    if (!owned || !owned->is_valid()) {
+        std::cerr << "kelvane-update-server: cannot set up the server\n";
+        return 1;
+    }
+    httplib::Server& server = *owned;
     server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) { Handle(root, request, response); });
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Usage: with-test-servers.sh NATIVE_BUILD_DIR ROOT COMMAND [ARGS...]
-# Runs COMMAND beside the local update server (serving ROOT) and a forward proxy (tinyproxy with
-# basic authentication), both on free loopback ports, and always stops them again. COMMAND finds
-# them through the environment:
-#   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_PROXY_PORT, KELVANE_TEST_PROXY_USER, KELVANE_TEST_PROXY_PASSWORD
+# Runs COMMAND beside the local update server serving ROOT (once over http, once over https with a
+# certificate nobody trusts) and a forward proxy (tinyproxy with basic authentication), all on
+# free loopback ports, and always stops them again. COMMAND finds them through the environment:
+#   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_TLS_PORT,
+#   KELVANE_TEST_PROXY_PORT, KELVANE_TEST_PROXY_USER, KELVANE_TEST_PROXY_PASSWORD
 set -euo pipefail
 native_dir=$1 root=$2
 shift 2
@@ -11,10 +12,12 @@ server_bin="$native_dir/tools/kelvane-update-server"
 [[ -x "$server_bin" ]] || { echo "with-test-servers: no $server_bin (build the native tree first)" >&2; exit 2; }
 
 work=$(mktemp -d)
-server_pid= proxy_pid=
+server_pids=() proxy_pid=
 cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  [[ -n "$proxy_pid" ]] && kill "$proxy_pid" 2>/dev/null && wait "$proxy_pid" 2>/dev/null || true
+  local pid
+  for pid in "${server_pids[@]}" $proxy_pid; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -22,11 +25,19 @@ trap 'exit 130' INT TERM
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# The server picks its own port and says which.
-"$server_bin" --root "$root" --port 0 >"$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do [[ -s "$work/server.out" ]] && break; sleep 0.05; done
-read -r _ KELVANE_TEST_SERVER_PORT <"$work/server.out" || { echo "with-test-servers: server did not start" >&2; exit 1; }
+# start_server NAME [--tls]: the server picks its own port and says which; NAME gets it.
+start_server() {
+  local name=$1 out="$work/$1.out"; shift
+  "$server_bin" --root "$root" --port 0 "$@" >"$out" &
+  server_pids+=($!)
+  for _ in $(seq 100); do [[ -s "$out" ]] && break; sleep 0.05; done
+  local port
+  read -r _ port <"$out" || { echo "with-test-servers: server did not start" >&2; exit 1; }
+  printf -v "$name" %s "$port"
+  export "${name?}"
+}
+start_server KELVANE_TEST_SERVER_PORT
+start_server KELVANE_TEST_TLS_PORT --tls
 
 # tinyproxy takes a fixed port: try free-looking ones until one holds.
 export KELVANE_TEST_PROXY_USER=kelvane KELVANE_TEST_PROXY_PASSWORD=p4ss-w0rd
@@ -58,5 +69,5 @@ CONF
 done
 [[ -n "${KELVANE_TEST_PROXY_PORT:-}" ]] || { echo "with-test-servers: tinyproxy did not start" >&2; cat "$work/tinyproxy.log" >&2; exit 1; }
 
-export KELVANE_TEST_SERVER_PORT KELVANE_TEST_PROXY_PORT
+export KELVANE_TEST_PROXY_PORT
 "$@"

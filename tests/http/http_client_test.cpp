@@ -103,6 +103,17 @@ TEST_F(HttpConnectionTest, FailsOnErrorStatusBadAddressAndNoServer) {
     EXPECT_EQ(connection.GetText(ServerUrl(L"/empty/page.html")), L"");
 }
 
+TEST_F(HttpConnectionTest, ChecksTheCertificateOfAnHttpsServer) {
+    const std::wstring url = L"https://127.0.0.1:" + Env("KELVANE_TEST_TLS_PORT") + L"/page.html";
+    try {
+        connection.GetText(url);
+        FAIL() << "a certificate nobody trusts was accepted";
+    } catch (const HttpError& e) {
+        EXPECT_THAT(Narrow(e.message()), HasSubstr(Narrow(url)));
+        EXPECT_NE(e.message().find(L"安全な接続を確立できません"), std::wstring::npos) << e.what();
+    }
+}
+
 TEST_F(HttpConnectionTest, ReportsProgressThatEndsFull) {
     std::vector<int64_t> begins, counts;
     int ends = 0;
