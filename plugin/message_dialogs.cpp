@@ -59,6 +59,123 @@ struct Metrics {
     int Y(int units) const { return ::MulDiv(units, baseY, 8); }
 };
 
+// The sizes of what the dialog shows, measured in its font.
+struct Measurements {
+    Metrics metrics;
+    int iconSize;     // 0 without an icon
+    SIZE text;        // wrapped at half the screen's width
+    int buttonWidth;  // one width for all, wide enough for the widest caption
+    SIZE checkBox;    // 0 x 0 without a check box
+};
+
+struct Layout {
+    SIZE client;
+    RECT icon, text, checkBox;
+    std::vector<RECT> buttons;
+};
+
+constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;  // as the static control draws
+
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {
+        if (!dc_) throw Win32Error(L"GetDC");
+    }
+    ~WindowDc() { ::ReleaseDC(window_, dc_); }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const noexcept { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+SIZE TextExtent(HDC dc, std::wstring_view text) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+std::wstring WithoutMnemonic(std::wstring_view caption) {
+    std::wstring shown(caption);
+    std::erase(shown, L'&');
+    return shown;
+}
+
+Measurements Measure(HWND dialog, HFONT font, const MessageDialogRequest& request) {
+    const WindowDc dc(dialog);
+    const HGDIOBJ previousFont = ::SelectObject(dc.get(), font);
+    TEXTMETRICW tm{};
+    ::GetTextMetricsW(dc.get(), &tm);
+    const SIZE alphabet = TextExtent(dc.get(), L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    Measurements m{{(alphabet.cx / 26 + 1) / 2, tm.tmHeight}, 0, {}, 0, {}};
+
+    if (IconOf(request.type)) m.iconSize = ::GetSystemMetrics(SM_CXICON);
+
+    RECT text{0, 0, ::GetSystemMetrics(SM_CXSCREEN) / 2, 0};
+    ::DrawTextW(dc.get(), request.text.c_str(), static_cast<int>(request.text.size()), &text,
+                kTextFormat | DT_CALCRECT);
+    m.text = SIZE{text.right + 2, text.bottom};  // a little room, so that the control wraps as measured
+
+    m.buttonWidth = m.metrics.X(50);
+    for (const DialogButton& button : request.buttons)
+        m.buttonWidth = std::max<int>(m.buttonWidth, TextExtent(dc.get(), WithoutMnemonic(button.caption)).cx +
+                                                         2 * m.metrics.X(8));
+
+    if (!request.checkBoxCaption.empty())
+        m.checkBox = SIZE{TextExtent(dc.get(), request.checkBoxCaption).cx + ::GetSystemMetrics(SM_CXMENUCHECK) +
+                              2 * m.metrics.baseX,
+                          std::max<int>(tm.tmHeight, ::GetSystemMetrics(SM_CYMENUCHECK)) + 4};
+    ::SelectObject(dc.get(), previousFont);
+    return m;
+}
+
+// The icon at the top left, the message beside it, the check box under the message and the
+// buttons centred in a row at the bottom.
+Layout LayOut(const Measurements& m, size_t buttonCount) {
+    const int hMargin = m.metrics.X(8), vMargin = m.metrics.Y(8);
+    const int hSpacing = m.metrics.X(10), vSpacing = m.metrics.Y(10);
+    const int buttonHeight = m.metrics.Y(14), buttonGap = m.metrics.X(4);
+    const int buttons = static_cast<int>(buttonCount);
+    const int rowWidth = buttons * m.buttonWidth + std::max(0, buttons - 1) * buttonGap;
+
+    Layout layout;
+    layout.icon = RECT{hMargin, vMargin, hMargin + m.iconSize, vMargin + m.iconSize};
+    const int textLeft = hMargin + (m.iconSize ? m.iconSize + hSpacing : 0);
+    layout.text = RECT{textLeft, vMargin, textLeft + m.text.cx, vMargin + m.text.cy};
+    const int checkTop = vMargin + std::max<int>(m.text.cy, m.iconSize) + vSpacing;
+    layout.checkBox = RECT{textLeft, checkTop, textLeft + m.checkBox.cx, checkTop + m.checkBox.cy};
+    const int buttonTop = checkTop + (m.checkBox.cy ? m.checkBox.cy + vSpacing : 0);
+
+    layout.client.cx = std::max<int>({textLeft + m.text.cx, textLeft + m.checkBox.cx, rowWidth + hMargin}) + hMargin;
+    layout.client.cy = buttonTop + buttonHeight + vMargin;
+    for (int i = 0, left = (layout.client.cx - rowWidth) / 2; i < buttons; ++i, left += m.buttonWidth + buttonGap)
+        layout.buttons.push_back(RECT{left, buttonTop, left + m.buttonWidth, buttonTop + buttonHeight});
+    return layout;
+}
+
+UniqueGdiObject CreateDialogFont(HWND dialog) {
+    const WindowDc dc(dialog);
+    LOGFONTW font{};
+    font.lfHeight = -::MulDiv(kFontPixelHeight, ::GetDeviceCaps(dc.get(), LOGPIXELSY), 96);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    std::wcsncpy(font.lfFaceName, kFontFace, LF_FACESIZE - 1);
+    UniqueGdiObject handle(::CreateFontIndirectW(&font));
+    if (!handle) throw Win32Error(L"CreateFontIndirectW");
+    return handle;
+}
+
+void PlaceCentred(HWND dialog, SIZE client) {
+    RECT frame{0, 0, client.cx, client.cy};
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    ::SetWindowPos(dialog, HWND_TOPMOST, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                   (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOACTIVATE);
+}
+
 class MessageDialog {
 public:
     explicit MessageDialog(const MessageDialogRequest& request) : request_(request) {}
@@ -135,110 +252,41 @@ private:
         return control;
     }
 
-    void CreateFont(HDC dc) {
-        LOGFONTW font{};
-        font.lfHeight = -::MulDiv(kFontPixelHeight, ::GetDeviceCaps(dc, LOGPIXELSY), 96);
-        font.lfWeight = FW_NORMAL;
-        font.lfCharSet = SHIFTJIS_CHARSET;
-        std::wcsncpy(font.lfFaceName, kFontFace, LF_FACESIZE - 1);
-        font_.reset(::CreateFontIndirectW(&font));
-        if (!font_) throw Win32Error(L"CreateFontIndirectW");
-    }
-
-    static SIZE TextExtent(HDC dc, std::wstring_view text) {
-        SIZE size{};
-        ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-        return size;
-    }
-
-    static std::wstring WithoutMnemonic(std::wstring_view caption) {
-        std::wstring shown(caption);
-        std::erase(shown, L'&');
-        return shown;
-    }
-
     void Build(HWND dialog) {
-        const HDC dc = ::GetDC(dialog);
-        if (!dc) throw Win32Error(L"GetDC");
-        struct Release { HWND w; HDC d; ~Release() { ::ReleaseDC(w, d); } } releaseDc{dialog, dc};
-        CreateFont(dc);
-        const HGDIOBJ previousFont = ::SelectObject(dc, font_.get());
+        font_ = CreateDialogFont(dialog);
+        const Layout layout = LayOut(Measure(dialog, static_cast<HFONT>(font_.get()), request_), request_.buttons.size());
 
-        TEXTMETRICW tm{};
-        ::GetTextMetricsW(dc, &tm);
-        const SIZE alphabet = TextExtent(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        const Metrics m{(alphabet.cx / 26 + 1) / 2, tm.tmHeight};
-        const int hMargin = m.X(8), vMargin = m.Y(8), hSpacing = m.X(10), vSpacing = m.Y(10);
-
-        const LPCWSTR iconName = IconOf(request_.type);
-        const int iconSize = iconName ? ::GetSystemMetrics(SM_CXICON) : 0;
-        const int textLeft = hMargin + (iconName ? iconSize + hSpacing : 0);
-
-        constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
-        RECT textBounds{0, 0, ::GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-        ::DrawTextW(dc, request_.text.c_str(), static_cast<int>(request_.text.size()), &textBounds,
-                    kTextFormat | DT_CALCRECT);
-        const int textWidth = textBounds.right + 2, textHeight = textBounds.bottom;
-
-        int buttonWidth = m.X(50);
-        for (const DialogButton& button : request_.buttons)
-            buttonWidth = std::max<int>(buttonWidth, TextExtent(dc, WithoutMnemonic(button.caption)).cx + 2 * hMargin);
-        const int buttonHeight = m.Y(14), buttonGap = m.X(4);
-        const int buttonCount = static_cast<int>(request_.buttons.size());
-        const int buttonRowWidth = buttonCount * buttonWidth + std::max(0, buttonCount - 1) * buttonGap;
-
-        const bool hasCheckBox = !request_.checkBoxCaption.empty();
-        const int checkWidth = hasCheckBox ? TextExtent(dc, request_.checkBoxCaption).cx +
-                                                 ::GetSystemMetrics(SM_CXMENUCHECK) + 2 * m.baseX : 0;
-        const int checkHeight = std::max<int>(tm.tmHeight, ::GetSystemMetrics(SM_CYMENUCHECK)) + 4;
-        ::SelectObject(dc, previousFont);
-
-        const int contentBottom = vMargin + std::max(textHeight, iconSize);
-        const int checkTop = contentBottom + vSpacing;
-        const int buttonTop = hasCheckBox ? checkTop + checkHeight + vSpacing : contentBottom + vSpacing;
-        const int clientWidth = std::max({textLeft + textWidth, textLeft + checkWidth, buttonRowWidth + hMargin}) + hMargin;
-        const int clientHeight = buttonTop + buttonHeight + vMargin;
-
-        if (iconName) {
-            const HWND icon = AddControl(dialog, L"STATIC", L"", SS_ICON, -1,
-                                         RECT{hMargin, vMargin, hMargin + iconSize, vMargin + iconSize});
+        if (const LPCWSTR iconName = IconOf(request_.type)) {
+            const HWND icon = AddControl(dialog, L"STATIC", L"", SS_ICON, -1, layout.icon);
             ::SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(::LoadIconW(nullptr, iconName)), 0);
         }
-        AddControl(dialog, L"STATIC", request_.text, SS_LEFT | SS_NOPREFIX, -1,
-                   RECT{textLeft, vMargin, textLeft + textWidth, vMargin + textHeight});
-        if (hasCheckBox)
+        AddControl(dialog, L"STATIC", request_.text, SS_LEFT | SS_NOPREFIX, -1, layout.text);
+        if (!request_.checkBoxCaption.empty())
             checkBox_ = AddControl(dialog, L"BUTTON", request_.checkBoxCaption, BS_AUTOCHECKBOX | WS_TABSTOP,
-                                   kCheckBoxId, RECT{textLeft, checkTop, textLeft + checkWidth, checkTop + checkHeight});
+                                   kCheckBoxId, layout.checkBox);
+        const HWND defaultButton = AddButtons(dialog, layout.buttons);
 
-        const int defaultResult = DefaultResult();
-        HWND defaultButton = nullptr;
-        int left = (clientWidth - buttonRowWidth) / 2;
-        for (int i = 0; i < buttonCount; ++i) {
-            const DialogButton& spec = request_.buttons[i];
-            const bool isDefault = spec.result == defaultResult;
-            const HWND button = AddControl(dialog, L"BUTTON", spec.caption,
-                                           (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP,
-                                           kFirstButtonId + i,
-                                           RECT{left, buttonTop, left + buttonWidth, buttonTop + buttonHeight});
-            if (isDefault && !defaultButton) {
-                defaultButton = button;
-                ::SendMessageW(dialog, DM_SETDEFID, kFirstButtonId + i, 0);
-            }
-            left += buttonWidth + buttonGap;
-        }
-
-        PlaceCentred(dialog, clientWidth, clientHeight);
+        PlaceCentred(dialog, layout.client);
         ::DeleteMenu(::GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND);
         if (defaultButton) ::SetFocus(defaultButton);
     }
 
-    static void PlaceCentred(HWND dialog, int clientWidth, int clientHeight) {
-        RECT frame{0, 0, clientWidth, clientHeight};
-        ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
-                             static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
-        const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-        ::SetWindowPos(dialog, HWND_TOPMOST, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                       (::GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOACTIVATE);
+    // Returns the default button.
+    HWND AddButtons(HWND dialog, const std::vector<RECT>& bounds) {
+        const int defaultResult = DefaultResult();
+        HWND defaultButton = nullptr;
+        for (size_t i = 0; i < request_.buttons.size(); ++i) {
+            const DialogButton& spec = request_.buttons[i];
+            const int id = kFirstButtonId + static_cast<int>(i);
+            const bool isDefault = spec.result == defaultResult && !defaultButton;
+            const HWND button = AddControl(dialog, L"BUTTON", spec.caption,
+                                           (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, id, bounds[i]);
+            if (isDefault) {
+                defaultButton = button;
+                ::SendMessageW(dialog, DM_SETDEFID, id, 0);
+            }
+        }
+        return defaultButton;
     }
 
     const MessageDialogRequest& request_;
