@@ -1,26 +1,150 @@
 // A stand-in for the mail client: a GUI program whose main window has the host's class name
-// and which ends when sent the system close command, as the updater expects of the host.
+// and which ends when sent the system close command, as the updater expects of the host. It
+// is also a plug-in host: it exports the "BKA_" functions, loads the libraries of its plug-ins
+// folder, calls their entry points as the real host does and reports what happens.
 //
 // Options:
-//   --refuse-close   keep the main window open when asked to close
+//   --refuse-close          keep the main window open when asked to close
+//   --version-text TEXT     the text BKA_GetVersion reports (default: this build's)
+//   --plugins FOLDER        where the plug-ins are (default: "PlugIns" beside the executable)
+//   --no-tools-menu         a menu bar without the drop-down at index 5
+//   --minute-ms N           period of BKC_OnEveryMinute (default one minute)
+//   --script FILE           actions to run once started (host_script.h)
+//   --report FILE           what happened, one line per event (host_report.h)
+//   --watchdog-ms N         end the process after N ms whatever state it is in (tests)
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string>
 #include <string_view>
 
+#include "common/code_page_text.h"
+#include "common/integer_text.h"
+#include "host/host_exports.h"
+#include "host/host_report.h"
+#include "host/host_script.h"
+#include "host/plugin_host.h"
+
+namespace kelvane::standin {
 namespace {
 
 constexpr wchar_t kMainWindowClass[] = L"Becky2MainFrame";
-bool g_refuseClose = false;
+constexpr UINT_PTR kMinuteTimer = 1;
+constexpr UINT_PTR kScriptTimer = 2;
+constexpr UINT_PTR kWatchdogTimer = 3;
+constexpr UINT kScriptTickMs = 20;
+constexpr UINT kExitCodeWatchdog = 3;
+// After the plug-ins are freed, the loop runs on a little, so that anything they left behind
+// (a timer, a hook, a posted message) would lead into freed code now and not go unnoticed.
+constexpr ULONGLONG kLingerAfterUnloadMs = 300;
+
+struct Options {
+    bool refuseClose = false;
+    bool toolsMenu = true;
+    std::wstring versionText = STAND_IN_VERSION_TEXT;
+    std::wstring pluginsFolder;
+    std::wstring scriptPath;
+    std::wstring reportPath;
+    UINT minuteMs = 60 * 1000;
+    UINT watchdogMs = 0;
+};
+
+Options options;
+
+std::wstring ExecutableFolder() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.rfind(L'\\'));
+}
+
+UINT Milliseconds(std::wstring_view text, UINT fallback) {
+    const auto value = ParseInt32(text);
+    return value && *value > 0 ? static_cast<UINT>(*value) : fallback;
+}
+
+void ReadOptions() {
+    int count = 0;
+    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    options.pluginsFolder = ExecutableFolder() + L"\\PlugIns";
+    for (int i = 1; args && i < count; ++i) {
+        const std::wstring_view option(args[i]);
+        const bool hasValue = i + 1 < count;
+        if (option == L"--refuse-close") {
+            options.refuseClose = true;
+        } else if (option == L"--no-tools-menu") {
+            options.toolsMenu = false;
+        } else if (hasValue && option == L"--version-text") {
+            options.versionText = args[++i];
+        } else if (hasValue && option == L"--plugins") {
+            options.pluginsFolder = args[++i];
+        } else if (hasValue && option == L"--script") {
+            options.scriptPath = args[++i];
+        } else if (hasValue && option == L"--report") {
+            options.reportPath = args[++i];
+        } else if (hasValue && option == L"--minute-ms") {
+            options.minuteMs = Milliseconds(args[++i], options.minuteMs);
+        } else if (hasValue && option == L"--watchdog-ms") {
+            options.watchdogMs = Milliseconds(args[++i], 0);
+        }
+    }
+    ::LocalFree(args);
+}
+
+// The drop-downs of the real host's menu bar; plug-ins add their commands to the one at index 5.
+HMENU CreateMainMenu() {
+    static constexpr const wchar_t* kDropDowns[] = {L"ファイル(&F)", L"編集(&E)", L"表示(&V)", L"メールボックス(&B)",
+                                                    L"メッセージ(&M)", L"ツール(&T)", L"ヘルプ(&H)"};
+    const HMENU bar = ::CreateMenu();
+    for (const wchar_t* caption : kDropDowns) {
+        if (!options.toolsMenu && std::wstring_view(caption) == L"ツール(&T)") break;
+        const HMENU dropDown = ::CreatePopupMenu();
+        ::AppendMenuW(dropDown, MF_STRING | MF_GRAYED, 0, L"(stand-in)");
+        ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(dropDown), caption);
+    }
+    return bar;
+}
+
+void DispatchRegisteredCommand(HWND window, int id) {
+    for (const RegisteredCommand& command : RegisteredCommands()) {
+        if (command.id != id) continue;
+        Report({L"dispatch", std::to_wstring(id)});
+        command.callback(window, id);
+        return;
+    }
+}
+
+void ReportRegistration(const RegisteredCommand& command) {
+    Report({L"register", std::to_wstring(command.id), std::to_wstring(command.menuType),
+            ToWide(command.statusText, kShiftJisCodePage)});
+}
+
+// The host ends as the real one does: the plug-ins are told, then freed at once.
+void CloseHost(HWND window) {
+    CallOnExit();
+    FreePlugins();
+    ::DestroyWindow(window);
+}
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     switch (message) {
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE && g_refuseClose) return 0;
+        if ((wParam & 0xFFF0) == SC_CLOSE && options.refuseClose) return 0;
         break;
     case WM_CLOSE:
-        if (g_refuseClose) return 0;
-        break;
+        if (!options.refuseClose) CloseHost(window);
+        return 0;
+    case WM_COMMAND:
+        DispatchRegisteredCommand(window, LOWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == kMinuteTimer) CallOnEveryMinute();
+        if (wParam == kScriptTimer) RunScriptStep(window);
+        if (wParam == kWatchdogTimer) {
+            Report({L"watchdog"});
+            ::ExitProcess(kExitCodeWatchdog);
+        }
+        return 0;
     case WM_DESTROY:
         ::PostQuitMessage(0);
         return 0;
@@ -28,19 +152,36 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-void ReadOptions() {
-    int count = 0;
-    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    for (int i = 1; args && i < count; ++i) {
-        if (std::wstring_view(args[i]) == L"--refuse-close") g_refuseClose = true;
+void RunMessageLoop() {
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
     }
-    ::LocalFree(args);
+}
+
+void Linger() {
+    const ULONGLONG end = ::GetTickCount64() + kLingerAfterUnloadMs;
+    ::PostThreadMessageW(::GetCurrentThreadId(), WM_NULL, 0, 0);
+    MSG message;
+    while (::GetTickCount64() < end) {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
 }
 
 }  // namespace
+}  // namespace kelvane::standin
+
+using namespace kelvane::standin;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     ReadOptions();
+    if (!options.reportPath.empty()) OpenReport(options.reportPath);
+    SetHostVersionText(kelvane::ToCodePage(options.versionText, CP_ACP));
+    SetRegistrationObserver(ReportRegistration);
+    const bool scripted = !options.scriptPath.empty() && LoadScript(options.scriptPath);
+
     WNDCLASSEXW windowClass{sizeof windowClass};
     windowClass.lpfnWndProc = MainWindowProc;
     windowClass.hInstance = instance;
@@ -49,15 +190,24 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     windowClass.lpszClassName = kMainWindowClass;
     if (!::RegisterClassExW(&windowClass)) return 1;
 
+    const HMENU menu = CreateMainMenu();
     HWND window = ::CreateWindowExW(0, kMainWindowClass, L"Becky! Internet Mail (stand-in)", WS_OVERLAPPEDWINDOW,
-                                    40, 40, 640, 480, nullptr, nullptr, instance, nullptr);
+                                    40, 40, 640, 480, nullptr, menu, instance, nullptr);
     if (!window) return 1;
     ::ShowWindow(window, show);
 
-    MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
+    LoadPlugins(options.pluginsFolder);
+    CallOnPlugInInfo();
+    CallOnStart();
+    CallOnMenuInit(window, menu, 0);
+    ::DrawMenuBar(window);
+
+    ::SetTimer(window, kMinuteTimer, options.minuteMs, nullptr);
+    if (scripted) ::SetTimer(window, kScriptTimer, kScriptTickMs, nullptr);
+    if (options.watchdogMs) ::SetTimer(window, kWatchdogTimer, options.watchdogMs, nullptr);
+
+    RunMessageLoop();
+    Linger();
+    Report({L"ended"});
     return 0;
 }

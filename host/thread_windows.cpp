@@ -1,0 +1,160 @@
+#include "host/thread_windows.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <string>
+#include <vector>
+
+#include "common/unique_handle.h"
+#include "host/host_report.h"
+
+namespace kelvane::standin {
+namespace {
+
+constexpr wchar_t kDialogClass[] = L"#32770";
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    ::GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool IsShown(HWND window) { return (::GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+bool IsCheckBox(HWND window) {
+    if (ClassOf(window) != L"Button") return false;
+    const auto type = ::GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+}
+
+std::vector<HWND> TopLevelWindows(HWND except) {
+    std::vector<HWND> windows;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    std::erase(windows, except);
+    return windows;
+}
+
+std::vector<HWND> Descendants(HWND parent) {
+    std::vector<HWND> children;
+    ::EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM found) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+const wchar_t* Flag(bool value) { return value ? L"1" : L"0"; }
+
+void ReportControl(HWND control) {
+    const std::wstring tick = IsCheckBox(control) ? Flag(::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED) : L"-";
+    Report({L"control", std::to_wstring(::GetDlgCtrlID(control)), ClassOf(control), Flag(IsShown(control)),
+            Flag(::IsWindowEnabled(control)), tick, TextOf(control)});
+}
+
+HWND FindChildByText(HWND parent, const std::wstring& text) {
+    for (const HWND child : Descendants(parent)) {
+        if (TextOf(child) == text) return child;
+    }
+    return nullptr;
+}
+
+// The PNG encoder of GDI+, whose class id is fixed.
+constexpr CLSID kPngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+
+class GdiplusSession {
+public:
+    GdiplusSession() {
+        const Gdiplus::GdiplusStartupInput input;
+        ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
+    }
+    ~GdiplusSession() {
+        if (ok_) Gdiplus::GdiplusShutdown(token_);
+    }
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    ULONG_PTR token_ = 0;
+    bool ok_ = false;
+};
+
+void ReleaseScreen(HDC dc) noexcept { ::ReleaseDC(nullptr, dc); }
+void DeleteMemoryDc(HDC dc) noexcept { ::DeleteDC(dc); }
+using UniqueScreenDc = UniqueHandle<NullHandleTraits<HDC, &ReleaseScreen>>;
+using UniqueMemoryDc = UniqueHandle<NullHandleTraits<HDC, &DeleteMemoryDc>>;
+
+}  // namespace
+
+void ReportThreadWindows(HWND hostWindow) {
+    for (const HWND window : TopLevelWindows(hostWindow)) {
+        Report({L"window", ClassOf(window), Flag(IsShown(window)), TextOf(window)});
+        for (const HWND control : Descendants(window)) ReportControl(control);
+    }
+}
+
+HWND FindThreadWindow(const std::wstring& caption, bool dialog) {
+    for (const HWND window : TopLevelWindows(nullptr)) {
+        if (::IsWindowVisible(window) && TextOf(window) == caption && (ClassOf(window) == kDialogClass) == dialog) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+bool AnswerDialog(HWND dialog, const std::wstring& buttonCaption, bool tickCheckBox) {
+    const HWND button = FindChildByText(dialog, buttonCaption);
+    if (!button) return false;
+    std::wstring message;
+    for (const HWND child : Descendants(dialog)) {
+        if (ClassOf(child) == L"Static") message += TextOf(child);
+    }
+    Report({L"dialog", TextOf(dialog), message});
+    if (tickCheckBox) {
+        for (const HWND child : Descendants(dialog)) {
+            if (IsCheckBox(child)) ::SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
+        }
+    }
+    ::PostMessageW(button, BM_CLICK, 0, 0);
+    return true;
+}
+
+bool SaveWindowPicture(HWND window, const std::wstring& path) {
+    RECT frame;
+    if (!::GetWindowRect(window, &frame)) return false;
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+
+    const UniqueScreenDc screen(::GetDC(nullptr));
+    const UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
+    const UniqueGdiObject picture(::CreateCompatibleBitmap(screen.get(), width, height));
+    if (!screen || !memory || !picture) return false;
+    const HGDIOBJ previous = ::SelectObject(memory.get(), picture.get());
+    const bool copied = ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), frame.left, frame.top, SRCCOPY);
+    ::SelectObject(memory.get(), previous);
+    if (!copied) return false;
+
+    const GdiplusSession gdiplus;
+    if (!gdiplus.ok()) return false;
+    Gdiplus::Bitmap bitmap(static_cast<HBITMAP>(picture.get()), nullptr);
+    return bitmap.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
+}
+
+}  // namespace kelvane::standin

@@ -1,0 +1,206 @@
+// The library's spine: load and unload, and the entry points the host calls. Every entry point
+// runs its body through Guarded, so no failure reaches the host.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "build_settings.h"
+#include "common/b2info.h"
+#include "common/boundary.h"
+#include "common/code_page_text.h"
+#include "plugin/anti_debugging.h"
+#include "plugin/becky_api.h"
+#include "plugin/form1.h"
+#include "plugin/injected_fault.h"
+#include "plugin/past_installers.h"
+#include "plugin/plugin_info.h"
+#include "plugin/shared_random.h"
+#include "plugin/visual_styles.h"
+#include "plugin/working_folders.h"
+
+namespace kelvane {
+namespace {
+
+constexpr int kMainMenuType = 0;
+constexpr int kToolsMenuIndex = 5;
+constexpr wchar_t kCheckCommandStatus[] = L"Becky!の最新版をチェックします。";
+constexpr wchar_t kCheckCommandCaption[] = L"最新Verをチェックする...";
+constexpr wchar_t kWebCommandStatus[] = L"RimArtsのWebを開きます。";
+constexpr wchar_t kWebCommandCaption[] = L"RimArtsのWebを開く...";
+constexpr wchar_t kVersionCaption[] = L"Ver.1.012";
+
+HMODULE pluginModule = nullptr;
+std::unique_ptr<TBeckyAPI> beckyApi;
+std::unique_ptr<TForm1> Form1;
+std::uint32_t checkCommandId = 0;
+std::uint32_t webCommandId = 0;
+std::int32_t minuteCounter = 0;
+
+// Failures that reach an entry point go to the window's status text while there is one.
+void ReportFailure(const std::wstring& message) noexcept {
+    ::OutputDebugStringW((L"Kelvane: " + message + L"\n").c_str());
+    if (!Form1 || !Form1->Handle()) return;
+    try {
+        Form1->AppendStatusLine(message);
+    } catch (...) {
+    }
+}
+
+TForm1& StartedForm() {
+    if (!Form1) throw std::logic_error("the plug-in has not been started");
+    return *Form1;
+}
+
+const TBeckyAPI& BoundHost() {
+    if (!beckyApi || !beckyApi->IsBound()) throw std::logic_error("the plug-in is not bound to the host");
+    return *beckyApi;
+}
+
+bool AttachLibrary(HMODULE module) {
+    pluginModule = module;
+    SetPluginModule(module);
+    SetBoundaryReporter(ReportFailure);
+    RaiseInjectedFault(L"DllMain");
+    beckyApi = std::make_unique<TBeckyAPI>();
+    if (beckyApi->InitAPI() && !DebuggerAttached()) return true;
+    beckyApi.reset();
+    return false;
+}
+
+// The host may free the library right after BKC_OnExit: the window, its hook and its classes
+// go now, so that nothing left behind can lead into code that is about to vanish.
+void DetachLibrary() noexcept {
+    Form1.reset();
+    ReleaseCommonControlsContext();
+    beckyApi.reset();
+}
+
+// At process exit the system tears everything down itself; touching windows then is unsafe,
+// so the owners let go without destroying.
+void AbandonAtProcessExit() noexcept {
+    static_cast<void>(Form1.release());
+    static_cast<void>(beckyApi.release());
+}
+
+void WINAPI OnMenuCommand(HWND, int commandId) noexcept;
+
+std::uint32_t RegisterMenuCommand(const wchar_t* statusText, HMENU menu, const wchar_t* caption) {
+    const std::string hostText = ToCodePage(statusText, kShiftJisCodePage);
+    const auto id = static_cast<std::uint32_t>(BoundHost().CallRegisterCommand(hostText.c_str(), kMainMenuType, OnMenuCommand));
+    if (menu) ::AppendMenuW(menu, MF_STRING, id, caption);
+    return id;
+}
+
+void StartPlugin() {
+    SeedSharedRandom(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    Form1.reset();
+    Form1 = std::make_unique<TForm1>(pluginModule);
+    TForm1& form = *Form1;
+    form.TempPath = TempPathBeside(GetModulePath());
+    form.AppPath = PrepareAppPath(form.TempPath);
+    form.IniRead();
+    if (!form.CheckBox1Checked()) form.SetIntervalControlsEnabled(false);
+    form.SetVersionCaption(kVersionCaption);
+    minuteCounter = 0;
+    if (form.CheckBox2Checked() && FolderExists(form.AppPath)) RemovePastInstallers(form.AppPath);
+}
+
+void WINAPI OnMenuCommand(HWND, int commandId) noexcept {
+    Guarded([&] {
+        RaiseInjectedFault(L"OnMenuCommand");
+        if (commandId < 0) return;
+        const auto id = static_cast<std::uint32_t>(commandId);
+        if (id == webCommandId) ::ShellExecuteW(nullptr, L"open", settings::kMakerPageUrl, nullptr, nullptr, SW_SHOW);
+        if (id == checkCommandId) {
+            TForm1& form = StartedForm();
+            form.B2TimeProc = false;
+            form.ShowStageDisplay(true);
+            form.Show();
+            form.ClickButton2();
+        }
+    });
+}
+
+}  // namespace
+}  // namespace kelvane
+
+using namespace kelvane;
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        return Guarded(FALSE, [&] { return AttachLibrary(module) ? TRUE : FALSE; });
+    case DLL_PROCESS_DETACH:
+        if (reserved) {
+            AbandonAtProcessExit();
+        } else {
+            DetachLibrary();
+        }
+        break;
+    }
+    return TRUE;
+}
+
+int WINAPI BKC_OnStart() {
+    return Guarded(0, [] {
+        RaiseInjectedFault(L"BKC_OnStart");
+        StartPlugin();
+        return 0;
+    });
+}
+
+int WINAPI BKC_OnExit() {
+    return Guarded(0, [] {
+        RaiseInjectedFault(L"BKC_OnExit");
+        StartedForm().Release();
+        return 0;
+    });
+}
+
+int WINAPI BKC_OnMenuInit(HWND, HMENU menu, int menuType) {
+    return Guarded(0, [&] {
+        RaiseInjectedFault(L"BKC_OnMenuInit");
+        if (menuType != kMainMenuType) return 0;
+        const HMENU tools = ::GetSubMenu(menu, kToolsMenuIndex);
+        if (tools) ::AppendMenuW(tools, MF_SEPARATOR, 0, nullptr);
+        checkCommandId = RegisterMenuCommand(kCheckCommandStatus, tools, kCheckCommandCaption);
+        webCommandId = RegisterMenuCommand(kWebCommandStatus, tools, kWebCommandCaption);
+        return 0;
+    });
+}
+
+// The periodic trigger comes with the update check; until then a minute passes unnoticed.
+int WINAPI BKC_OnEveryMinute() {
+    return Guarded(0, [] {
+        RaiseInjectedFault(L"BKC_OnEveryMinute");
+        return 0;
+    });
+}
+
+int WINAPI BKC_OnPlugInSetup(HWND) {
+    return Guarded(1, [] {
+        RaiseInjectedFault(L"BKC_OnPlugInSetup");
+        TForm1& form = StartedForm();
+        form.B2TimeProc = false;
+        form.ShowStageDisplay(false);
+        form.Show();
+        return 1;
+    });
+}
+
+int WINAPI BKC_OnPlugInInfo(char* record) {
+    return Guarded(0, [&] {
+        RaiseInjectedFault(L"BKC_OnPlugInInfo");
+        FillPluginInfo(record);
+        return 0;
+    });
+}
+
+}  // extern "C"

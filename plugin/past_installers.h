@@ -1,0 +1,18 @@
+// Removal of host installers that earlier updates left in the plug-in's working folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvane {
+
+// Collects the full paths of the files (not folders) in folder that match mask, in the order
+// the system gives them. When folder is no directory, its parent (the text before the last
+// separator) is tried instead. False, with list empty, when neither is a directory.
+bool ListFiles(const std::wstring& folder, const std::wstring& mask, std::vector<std::wstring>& list);
+
+// Once the folder holds two or more ".exe" files, deletes all of them but the updater.
+// Failures are ignored: a file that stays is tried again at the next start.
+void RemovePastInstallers(const std::wstring& appPath);
+
+}  // namespace kelvane

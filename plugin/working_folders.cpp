@@ -1,0 +1,39 @@
+#include "plugin/working_folders.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/b2info.h"
+
+namespace kelvane {
+namespace {
+
+constexpr int kRoamingAppDataFolder = 26;  // CSIDL_APPDATA
+constexpr wchar_t kWorkingFolderName[] = L"Kelvane\\";
+
+}  // namespace
+
+std::wstring TempPathBeside(const std::wstring& modulePath) {
+    const std::wstring::size_type lastSeparator = modulePath.rfind(L'\\');
+    const std::wstring folder = lastSeparator == std::wstring::npos ? std::wstring() : modulePath.substr(0, lastSeparator);
+    return folder + L"\\" + kWorkingFolderName;
+}
+
+std::wstring PrepareAppPath(const std::wstring& tempPath) {
+    if (!IsVistaOrLater()) return tempPath;
+    const std::wstring appPath = GetSpecialFolder(kRoamingAppDataFolder) + kWorkingFolderName;
+    if (!FolderExists(appPath)) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(appPath), ignored);
+    }
+    return appPath;
+}
+
+bool FolderExists(const std::wstring& path) noexcept {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Static checks of the i686 plug-in library, which cannot run here: the six undecorated exports
+# with their ordinals, stdcall returns, imports from system DLLs only, the version resource and
+# the isolation manifest.
+# Usage: check_kelvane_dll.sh KELVANE_DLL OBJDUMP WINDRES
+set -uo pipefail
+dll=$1 objdump=$2 windres=$3
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+headers=$("$objdump" -p "$dll") || { echo "cannot read $dll" >&2; exit 1; }
+
+# ---- Exports: exactly these names at these ordinals, nothing decorated
+grep -q 'Ordinal Base 1$' <<<"$headers" || fail "ordinal base is not 1"
+actual_exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {inside = 1; next}
+                      inside && NF == 0 {inside = 0}
+                      inside {gsub(/[][]/, " "); print $1 + 1, $2}' <<<"$headers" | sort -n)
+expected_exports="1 BKC_OnStart
+2 BKC_OnExit
+3 BKC_OnMenuInit
+4 BKC_OnEveryMinute
+5 BKC_OnPlugInSetup
+6 BKC_OnPlugInInfo"
+[[ "$actual_exports" == "$expected_exports" ]] || fail "exports differ:
+$actual_exports"
+
+# ---- stdcall: an export with arguments removes them itself (ret \$N)
+image_base=$(awk '$1 == "ImageBase" {print $2}' <<<"$headers")
+export_rva() {  # ordinal -> RVA in hex
+  awk -v ordinal="$1" '/Export RVA/ {gsub(/[][+]/, " "); if ($3 == ordinal) print $4}' <<<"$headers"
+}
+for pair in "3 0xc" "5 0x4" "6 0x4"; do
+  read -r ordinal argument_bytes <<<"$pair"
+  start=$(printf '0x%x' $((0x$image_base + 0x$(export_rva "$ordinal"))))
+  first_return=$("$objdump" -d --start-address="$start" --stop-address=$((start + 0x400)) "$dll" |
+                 grep -m1 -E '\sret\s*' || true)
+  [[ "$first_return" == *"ret"*"\$$argument_bytes"* ]] ||
+    fail "export $ordinal does not return as stdcall with $argument_bytes bytes: $first_return"
+done
+
+# ---- Imports: system DLLs only
+system_dlls=" advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll gdiplus.dll kernel32.dll"
+system_dlls+=" msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll winhttp.dll "
+while read -r dll_name; do
+  [[ "$system_dlls" == *" ${dll_name,,} "* ]] || fail "imports a non-system DLL: $dll_name"
+done < <(awk '/DLL Name:/ {print $3}' <<<"$headers")
+
+# ---- Version resource and isolation manifest
+resources=$("$windres" -i "$dll" -O rc) || fail "cannot read the resources"
+description='L"Becky!2\x306b\x81ea\x52d5\x30a2\x30c3\x30d7\x30c7\x30fc\x30c8\x6a5f\x80fd\x3092\x4ed8\x52a0\x3057\x307e\x3059\x3002"'
+for expected in 'FILEVERSION 1, 0, 1, 2' 'VALUE "ProductVersion", "1.0.0.0"' 'VALUE "OriginalFilename", "Kelvane.dll"' \
+                "VALUE \"FileDescription\", $description" '2 24 /* RT_MANIFEST */' \
+                'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' 'level=""asInvoker""'; do
+  grep -qF -- "$expected" <<<"$resources" || fail "resource lacks: $expected"
+done
+
+if ((failures)); then
+  exit 1
+fi
+echo "Kelvane.dll: exports, calling convention, imports and resources as expected"

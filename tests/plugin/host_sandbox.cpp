@@ -1,0 +1,131 @@
+#include "host_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/code_page_text.h"
+#include "common/errors.h"
+#include "common/integer_text.h"
+#include "common/unique_handle.h"
+
+namespace kelvane::testing_host {
+namespace fs = std::filesystem;
+namespace {
+
+// Generous bounds that only a hung host reaches; a passing run ends in a second or two.
+constexpr DWORD kHostWatchdogMs = 60000;
+constexpr DWORD kHostWaitMs = 90000;
+
+std::vector<std::wstring> SplitTabs(const std::wstring& line) {
+    std::vector<std::wstring> fields;
+    std::wstring::size_type start = 0;
+    for (std::wstring::size_type tab; (tab = line.find(L'\t', start)) != std::wstring::npos; start = tab + 1) {
+        fields.push_back(line.substr(start, tab - start));
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+std::vector<ReportLine> ReadReport(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    std::wstringstream text(ToWide(bytes.str(), CP_UTF8));
+    std::vector<ReportLine> lines;
+    for (std::wstring line; std::getline(text, line);) lines.push_back(SplitTabs(line));
+    return lines;
+}
+
+}  // namespace
+
+std::vector<ReportLine> HostRun::Find(const std::vector<std::wstring>& prefix) const {
+    std::vector<ReportLine> found;
+    for (const ReportLine& line : lines) {
+        if (line.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), line.begin())) found.push_back(line);
+    }
+    return found;
+}
+
+ReportLine HostRun::Control(int id) const {
+    const std::vector<ReportLine> controls = Find({L"control", std::to_wstring(id)});
+    return controls.empty() ? ReportLine{} : controls.back();
+}
+
+std::wstring HostRun::Text() const {
+    std::wstring text;
+    for (const ReportLine& line : lines) {
+        for (const std::wstring& field : line) text += field + L" | ";
+        text += L"\n";
+    }
+    return text;
+}
+
+fs::path HostSandbox::BuildPath(const char* unixPath) {
+    std::wstring path = L"Z:" + ToWide(unixPath, CP_UTF8);
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return path;
+}
+
+fs::path HostSandbox::PluginLibrary() { return BuildPath(KELVANE_PLUGIN_LIBRARY); }
+fs::path HostSandbox::FaultProbeLibrary() { return BuildPath(KELVANE_FAULT_PROBE_LIBRARY); }
+
+HostSandbox::HostSandbox(const std::string& variant, const std::wstring& hostName, const fs::path& library)
+    : hostName_(hostName) {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "_" + test->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    root_ = fs::path(temp) / L"kelvane_hosts" / name;
+    fs::remove_all(root_);
+    fs::create_directories(PluginsFolder());
+    fs::copy_file(BuildPath(KELVANE_HOST_BUILD_DIR) / variant / L"B2.exe", root_ / hostName_);
+    fs::copy_file(library, PluginsFolder() / L"Kelvane.dll");
+}
+
+HostSandbox::~HostSandbox() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions) const {
+    const fs::path scriptPath = root_ / L"script.txt";
+    const fs::path reportPath = root_ / L"report.txt";
+    {
+        std::ofstream file(scriptPath, std::ios::binary | std::ios::trunc);
+        for (const std::wstring& line : script) file << ToUtf8(line) << "\n";
+    }
+    std::wstring commandLine = L"\"" + (root_ / hostName_).wstring() + L"\" --script \"" + scriptPath.wstring() +
+                               L"\" --report \"" + reportPath.wstring() + L"\" --watchdog-ms " +
+                               std::to_wstring(kHostWatchdogMs) + L" " + extraOptions;
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION process{};
+    HostRun run;
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, root_.c_str(), &startup,
+                          &process)) {
+        ADD_FAILURE() << "the host did not start: " << ::GetLastError();
+        return run;
+    }
+    const UniqueHandleObject processHandle(process.hProcess), threadHandle(process.hThread);
+    if (::WaitForSingleObject(process.hProcess, kHostWaitMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(process.hProcess, 1);
+        ADD_FAILURE() << "the host did not end";
+    }
+    ::GetExitCodeProcess(process.hProcess, &run.exitCode);
+    run.lines = ReadReport(reportPath);
+    return run;
+}
+
+ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const std::wstring& value) : name_(name) {
+    ::SetEnvironmentVariableW(name, value.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() { ::SetEnvironmentVariableW(name_, nullptr); }
+
+}  // namespace kelvane::testing_host

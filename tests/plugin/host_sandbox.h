@@ -1,0 +1,64 @@
+// Real loads of the plug-in: a folder of its own per test with a copy of a stand-in host and
+// the library in its "PlugIns" folder, the host run with a script, its report read back.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kelvane::testing_host {
+
+using ReportLine = std::vector<std::wstring>;
+
+struct HostRun {
+    DWORD exitCode = 0;
+    std::vector<ReportLine> lines;
+
+    // Lines whose first fields are these.
+    std::vector<ReportLine> Find(const std::vector<std::wstring>& prefix) const;
+    bool Has(const std::vector<std::wstring>& prefix) const { return !Find(prefix).empty(); }
+    // The report line of the control with this id in the last "dump", if any.
+    ReportLine Control(int id) const;
+    std::wstring Text() const;  // the whole report, for failure messages
+};
+
+class HostSandbox {
+public:
+    // variant: "old", "new", "no_setstatus" or "no_connect"; hostName: the executable's name in
+    // the sandbox (a name of its own lets the Wine version be set for it alone).
+    explicit HostSandbox(const std::string& variant, const std::wstring& hostName = L"B2.exe",
+                         const std::filesystem::path& library = PluginLibrary());
+    ~HostSandbox();
+    HostSandbox(const HostSandbox&) = delete;
+    HostSandbox& operator=(const HostSandbox&) = delete;
+
+    // Runs the host until it ends; the script's actions are tab-separated fields per line.
+    HostRun Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions = L"") const;
+
+    const std::filesystem::path& Root() const { return root_; }
+    std::filesystem::path PluginsFolder() const { return root_ / L"PlugIns"; }
+
+    static std::filesystem::path PluginLibrary();
+    static std::filesystem::path FaultProbeLibrary();
+    static std::filesystem::path BuildPath(const char* unixPath);
+
+private:
+    std::filesystem::path root_;
+    std::wstring hostName_;
+};
+
+// Sets an environment variable for the hosts started while it lives.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const wchar_t* name, const std::wstring& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const wchar_t* name_;
+};
+
+}  // namespace kelvane::testing_host
