@@ -129,6 +129,19 @@ TEST_F(FormTest, TheProgressBarFollowsATransferAndIsFullAtItsEnd) {
     }
 }
 
+TEST_F(FormTest, TheHomePageLabelIsDrawnAsALinkWithTheHandPointer) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Control(Label3)));
+    EXPECT_EQ(::GetTextColor(dc), RGB(0, 0, 255));
+    ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Control(Label2)));
+    EXPECT_EQ(::GetTextColor(dc), ::GetSysColor(COLOR_WINDOWTEXT));
+    ::DeleteDC(dc);
+
+    EXPECT_TRUE(::SendMessageW(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Control(Label3)),
+                               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_HAND));
+}
+
 TEST_F(FormTest, StatusLinesAreAppendedBelowTheText) {
     form->AppendStatusLine(L"一行目");
     form->AppendStatusLine(L"二行目");
