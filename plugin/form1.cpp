@@ -29,7 +29,8 @@ using namespace form1;
 
 constexpr const wchar_t* kFormClassName = L"TForm1";
 constexpr const wchar_t* kCaption = L"Kelvane";
-constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;  // no window menu, no boxes
+// A fixed border and a title bar without window menu or boxes: the Close button closes it.
+constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 constexpr DWORD kFormExtendedStyle = WS_EX_CONTROLPARENT;
 constexpr UINT kReleaseMessage = WM_APP + 1;
 constexpr int kEnvelopeIconId = 100;

@@ -19,7 +19,7 @@ struct Bounds {
     int left, top, width, height;
 };
 
-struct ControlSpec {
+struct ControlLayout {
     int id;
     const wchar_t* className;
     const wchar_t* caption;
@@ -37,7 +37,7 @@ constexpr DWORD kButton = kVisible | kTabStop | BS_PUSHBUTTON;
 constexpr DWORD kLabel = kVisible | SS_LEFT | SS_NOPREFIX;
 
 // Inside the group, positions relative to it; keyboard order is creation order.
-constexpr ControlSpec kGroupControls[] = {
+constexpr ControlLayout kGroupControls[] = {
     {LabeledEdit1, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, {40, 16, 185, 20}},
     {LabeledEdit2, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, {40, 40, 185, 20}},
     {LabeledEdit3, WC_EDITW, L"", kEdit, WS_EX_CLIENTEDGE, {40, 64, 185, 20}},
@@ -65,7 +65,7 @@ constexpr int kEditLabelSpacing = 3;
 
 // On the window, after the group: keyboard order first, then the controls that take no focus.
 // The group is created first so that it lies over the stage display and the progress bar.
-constexpr ControlSpec kFormControls[] = {
+constexpr ControlLayout kFormControls[] = {
     {Button1, WC_BUTTONW, L"設定保存", kButton, 0, {88, 320, 73, 25}},
     {Button2, WC_BUTTONW, L"チェック", kButton, 0, {8, 320, 73, 25}},
     {Memo1, WC_EDITW, L"", kVisible | kTabStop | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE,
@@ -81,6 +81,7 @@ constexpr Bounds kStageDisplayBounds{16, 16, 241, 100};
 constexpr Bounds kLabel3Place{72, 272, 0, 12};  // as wide as its text
 constexpr const wchar_t* kIntervalEntries[] = {L"7", L"6", L"5", L"4", L"3", L"2", L"1"};
 constexpr int kComboBoxHeight = 22;
+constexpr int kOpenListHeight = 200;  // room for the seven entries when the list drops down
 
 HWND CreateControl(HINSTANCE module, HWND parent, int id, const wchar_t* className, const wchar_t* caption,
                    DWORD style, DWORD extendedStyle, const Bounds& bounds, HFONT font) {
@@ -92,9 +93,9 @@ HWND CreateControl(HINSTANCE module, HWND parent, int id, const wchar_t* classNa
     return control;
 }
 
-HWND CreateControl(HINSTANCE module, HWND parent, const ControlSpec& spec, HFONT font) {
-    return CreateControl(module, parent, spec.id, spec.className, spec.caption, spec.style, spec.extendedStyle,
-                         spec.bounds, font);
+HWND CreateControl(HINSTANCE module, HWND parent, const ControlLayout& control, HFONT font) {
+    return CreateControl(module, parent, control.id, control.className, control.caption, control.style,
+                         control.extendedStyle, control.bounds, font);
 }
 
 SIZE TextSize(HWND window, HFONT font, const wchar_t* text) {
@@ -139,12 +140,10 @@ void CreateGroup(HINSTANCE module, HWND form, HFONT font, Form1ControlHandles& h
     HWND group = CreateControl(module, form, GroupBox1, kGroupPanelClassName, L"", kVisible, WS_EX_CONTROLPARENT,
                                kGroupBounds, font);
     handles.Set(GroupBox1, group);
-    for (const ControlSpec& spec : kGroupControls) {
-        const Bounds& b = spec.bounds;
-        // Drop-down lists get the room of their open list; the closed height is set below.
-        const Bounds bounds = spec.id == ComboBox1 ? Bounds{b.left, b.top, b.width, 200} : b;
-        handles.Set(spec.id, CreateControl(module, group, spec.id, spec.className, spec.caption, spec.style,
-                                           spec.extendedStyle, bounds, font));
+    for (const ControlLayout& control : kGroupControls) {
+        ControlLayout placed = control;
+        if (control.id == ComboBox1) placed.bounds.height = kOpenListHeight;  // closed height: FillIntervalList
+        handles.Set(control.id, CreateControl(module, group, placed, font));
     }
     FillIntervalList(handles[ComboBox1]);
     for (const EditLabel& label : kEditLabels) CreateEditLabel(module, group, font, label, handles);
@@ -174,7 +173,9 @@ void Form1ControlHandles::Set(int id, HWND control) noexcept {
 void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& stageDisplay,
                          Form1ControlHandles& handles) {
     CreateGroup(module, form, font, handles);
-    for (const ControlSpec& spec : kFormControls) handles.Set(spec.id, CreateControl(module, form, spec, font));
+    for (const ControlLayout& control : kFormControls) {
+        handles.Set(control.id, CreateControl(module, form, control, font));
+    }
     const Bounds& stage = kStageDisplayBounds;
     stageDisplay.Create(module, form, JvInstallLabel1,
                         {stage.left, stage.top, stage.left + stage.width, stage.top + stage.height});

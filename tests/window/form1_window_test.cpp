@@ -131,10 +131,13 @@ TEST_F(FormTest, TheProgressBarFollowsATransferAndIsFullAtItsEnd) {
 
 TEST_F(FormTest, TheHomePageLabelIsDrawnAsALinkWithTheHandPointer) {
     HDC dc = ::CreateCompatibleDC(nullptr);
-    ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Control(Label3)));
-    EXPECT_EQ(::GetTextColor(dc), RGB(0, 0, 255));
-    ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Control(Label2)));
-    EXPECT_EQ(::GetTextColor(dc), ::GetSysColor(COLOR_WINDOWTEXT));
+    const auto textColourOf = [&](int id) {
+        ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                       reinterpret_cast<LPARAM>(Control(id)));
+        return ::GetTextColor(dc);
+    };
+    EXPECT_EQ(textColourOf(Label3), RGB(0, 0, 255));
+    EXPECT_EQ(textColourOf(Label2), ::GetSysColor(COLOR_WINDOWTEXT));
     ::DeleteDC(dc);
 
     EXPECT_TRUE(::SendMessageW(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Control(Label3)),
@@ -216,7 +219,8 @@ TEST_F(FormTest, NothingOfTheWindowIsLeftOnceTheObjectIsGone) {
 }
 
 void SaveScreenshot(TForm1& form, const wchar_t* name) {
-    ::RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ::RedrawWindow(form.Handle(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages();
     const std::wstring path = ScreenshotFolder() + L"/" + name;
     SaveWindowScreenshot(form.Handle(), path);
