@@ -69,6 +69,14 @@ TEST_F(FormTest, IsCreatedHiddenWithEveryControlCaptionedAndInItsInitialState) {
     EXPECT_EQ(form->Progress(), 0);
 }
 
+// The buttons come from common controls 6 (which alone knows the ideal size of a button), not
+// from the system's classic classes: the module's manifest was in force when they were made.
+TEST_F(FormTest, ControlsAreMadeByCommonControls6) {
+    SIZE ideal{};
+    EXPECT_TRUE(::SendMessageW(Control(Button2), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+    EXPECT_GT(ideal.cx, 0);
+}
+
 TEST_F(FormTest, ShowCentresOnTheWorkAreaAndReturnsToSettingsMode) {
     form->ShowSettings(false);  // as a check leaves it
     form->Show();
