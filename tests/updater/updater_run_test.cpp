@@ -35,6 +35,10 @@ std::string Lines(std::initializer_list<std::wstring> lines) {
 }
 const std::string kPause = Lines({L"", L"何かキーを押してください。"});
 
+TEST(ConsoleLines, AreShiftJisWithCrLf) {
+    EXPECT_EQ(kPause, "\r\n\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\r\n");
+}
+
 std::wstring Replaced(std::wstring text, std::wstring_view placeholder, const std::wstring& value) {
     for (size_t at = text.find(placeholder); at != std::wstring::npos; at = text.find(placeholder, at + value.size()))
         text.replace(at, placeholder.size(), value);
@@ -77,6 +81,13 @@ struct KelvanewRun {
     LONGLONG inputConsumed = -1;
     DWORD exitCode = 99;
 };
+
+// A run that failed: its lines, then the pause, which took exactly one line of input.
+void ExpectStopped(const KelvanewRun& run, const std::string& lines) {
+    EXPECT_EQ(run.output, lines + kPause);
+    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+    EXPECT_EQ(run.exitCode, 0u);
+}
 
 // One installation as the tests arrange it: a download folder with the installer, the host's
 // folder and its uninstall entry.
@@ -167,9 +178,7 @@ TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
         if (c.placed == Case::Folder) ::CreateDirectoryW(installer.c_str(), nullptr);
 
         const KelvanewRun run = RunKelvanew(Replaced(c.arguments, L"%I", installer));
-        EXPECT_EQ(run.output, Lines({L"Kelvane", Replaced(c.message, L"%I", installer)}) + kPause);
-        EXPECT_EQ(run.inputConsumed, kFirstInputLine);
-        EXPECT_EQ(run.exitCode, 0u);
+        ExpectStopped(run, Lines({L"Kelvane", Replaced(c.message, L"%I", installer)}));
     }
 }
 
@@ -202,8 +211,7 @@ TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
 
     const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + lowerCase + L"\" install");
 
-    EXPECT_EQ(run.output, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}) + kPause);
-    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+    ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
     EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
     EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr);
 }
@@ -215,10 +223,8 @@ TEST_F(UpdaterRunTest, ReportsAnInstallerThatDoesNotStart) {
 
     const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install");
 
-    EXPECT_EQ(run.output, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
-                                 L"インストールを行ってください。", L"Becky!のインストーラーの起動に失敗しました。"}) +
-                              kPause);
-    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+    ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
+                              L"インストールを行ってください。", L"Becky!のインストーラーの起動に失敗しました。"}));
 }
 
 TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeReadOrStarted) {
@@ -246,8 +252,7 @@ TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeReadOrStarted) {
 
         std::string expected = InstalledLines();
         for (const std::wstring& line : c.lines) expected += Lines({Replaced(line, L"%H", Host())});
-        EXPECT_EQ(run.output, expected + kPause);
-        EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+        ExpectStopped(run, expected);
     }
 }
 
@@ -258,8 +263,7 @@ TEST_F(UpdaterRunTest, EndsWithAMessageWhenTheUninstallEntryIsNoText) {
 
     const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install");
 
-    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"}) + kPause);
-    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+    ExpectStopped(run, InstalledLines() + Lines({L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"}));
 }
 
 }  // namespace
