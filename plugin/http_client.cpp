@@ -304,101 +304,91 @@ std::wstring WithoutLineBreaks(std::wstring text) {
     return text;
 }
 
-// Calls the end event once the begin event has been given, also when the transfer fails.
+}  // namespace
+
+namespace detail {
+
+struct HttpConnectionState {
+    UniqueInternet session;
+    std::wstring sessionProxy;  // what the session was opened with
+    std::wstring proxyServer;   // "host:port", empty for none
+    std::wstring proxyUser;
+    std::wstring proxyPassword;
+    std::wstring referer;
+    int readTimeoutMs = HttpConnection::kCheckReadTimeoutMs;
+    HttpWorkEvents events;
+    bool busy = false;
+    bool abandoned = false;  // the connection object is gone
+};
+
+}  // namespace detail
+
+namespace {
+
+using State = detail::HttpConnectionState;
+
+// Calls the end event once the begin event has been given, also when the transfer fails, unless
+// the connection object is gone.
 class WorkScope {
 public:
-    WorkScope(const HttpWorkEvents& events, int64_t total) : events_(events) {
-        if (events_.begin) events_.begin(total);
+    WorkScope(const State& state, int64_t total) : state_(state) {
+        if (state_.events.begin) state_.events.begin(total);
     }
     ~WorkScope() {
-        if (!ended_ && events_.end) {
+        if (!ended_ && !state_.abandoned && state_.events.end) {
             try {
-                events_.end();
+                state_.events.end();
             } catch (...) {
                 // The transfer's own failure is already on its way out.
             }
         }
     }
     void Work(int64_t count) {
-        if (events_.work) events_.work(count);
+        if (state_.events.work) state_.events.work(count);
     }
     void End() {
         ended_ = true;
-        if (events_.end) events_.end();
+        if (state_.events.end) state_.events.end();
     }
 
 private:
-    const HttpWorkEvents& events_;
+    const State& state_;
     bool ended_ = false;
 };
 
-}  // namespace
-
-struct HttpConnection::Session {
-    UniqueInternet handle;
-    std::wstring proxy;  // "host:port" the session was opened with, empty for none
-};
-
-HttpConnection::HttpConnection() = default;
-HttpConnection::~HttpConnection() = default;
-
-void HttpConnection::ApplyCheckSettings(std::wstring_view proxyHost, std::wstring_view proxyPortText,
-                                        std::wstring_view user, std::wstring_view password) {
-    readTimeoutMs_ = kCheckReadTimeoutMs;
-    if (proxyHost.empty()) {
-        proxyServer_.clear();
-        proxyUser_.clear();
-        proxyPassword_.clear();
-        return;
-    }
-    const int32_t port = ToInt32(proxyPortText);
-    if (port < 1 || port > 65535) throw ConversionError(L"プロキシのポート番号が正しくありません: " + std::wstring(proxyPortText));
-    proxyServer_ = std::wstring(proxyHost) + L":" + std::to_wstring(port);
-    proxyUser_ = user;
-    proxyPassword_ = password;
-}
-
-void HttpConnection::SetReadTimeout(int milliseconds) { readTimeoutMs_ = std::max(milliseconds, 0); }
-
-void HttpConnection::SetReferer(std::wstring referer) { referer_ = WithoutLineBreaks(std::move(referer)); }
-
-void HttpConnection::SetWorkEvents(HttpWorkEvents events) { events_ = std::move(events); }
-
-std::wstring HttpConnection::GetText(const std::wstring& url) {
-    std::string body;
-    Get(url, body);
-    return WidenLatin1(body);
-}
-
-void HttpConnection::GetBytes(const std::wstring& url, std::string& buffer) { Get(url, buffer); }
-
-void HttpConnection::Get(const std::wstring& url, std::string& buffer) {
+// One GET; the shared state keeps what it uses alive even when the connection object goes.
+void Transfer(const std::shared_ptr<State> self, const std::wstring& url, std::string& buffer) {
+    State& state = *self;
     // Messages handled while a transfer waits may ask for another one on this object.
-    if (busy_) throw HttpError(L"別の通信の途中です: " + url);
-    busy_ = true;
+    if (state.busy) throw HttpError(L"別の通信の途中です: " + url);
+    state.busy = true;
     struct Idle {
         bool& busy;
         ~Idle() { busy = false; }
-    } idle{busy_};
+    } idle{state.busy};
+    // Waits for WinHTTP; the caller's buffer and events are touched only while their owner lives.
+    const auto await = [&](Request& request, int timeoutMs) {
+        const DWORD result = request.Await(timeoutMs);
+        if (state.abandoned) ThrowRequestError(url, L"HttpConnection", ERROR_WINHTTP_OPERATION_CANCELLED);
+        return result;
+    };
 
     const CrackedUrl target = CrackUrl(url);
     // The proxy is a setting of the session (some WinHTTPs honour no other), so a changed proxy
     // opens a new one; its cookies go with it.
-    if (!session_ || session_->proxy != proxyServer_) {
-        auto session = std::make_unique<Session>();
-        session->proxy = proxyServer_;
-        session->handle.reset(::WinHttpOpen(
-            kUserAgent, proxyServer_.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-            proxyServer_.empty() ? WINHTTP_NO_PROXY_NAME : proxyServer_.c_str(), WINHTTP_NO_PROXY_BYPASS,
+    if (!state.session || state.sessionProxy != state.proxyServer) {
+        state.session.reset(::WinHttpOpen(
+            kUserAgent, state.proxyServer.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+            state.proxyServer.empty() ? WINHTTP_NO_PROXY_NAME : state.proxyServer.c_str(), WINHTTP_NO_PROXY_BYPASS,
             WINHTTP_FLAG_ASYNC));
-        if (!session->handle) ThrowLastError(url, L"WinHttpOpen");
-        session_ = std::move(session);
+        if (!state.session) ThrowLastError(url, L"WinHttpOpen");
+        state.sessionProxy = state.proxyServer;
     }
-    const UniqueInternet connect(::WinHttpConnect(session_->handle.get(), target.host.c_str(), target.port, 0));
+    const UniqueInternet connect(::WinHttpConnect(state.session.get(), target.host.c_str(), target.port, 0));
     if (!connect) ThrowLastError(url, L"WinHttpConnect");
     Request request(connect.get(), url, target.pathAndQuery, target.secure);
 
-    DWORD redirects = kMaxRedirects;
+    DWORD redirects = HttpConnection::kMaxRedirects;
     request.SetOption(WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects,
                       L"WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS");
     // No credentials of the user's logon go to the servers.
@@ -411,8 +401,8 @@ void HttpConnection::Get(const std::wstring& url, std::string& buffer) {
                       L"WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT");
 
     std::wstring headers;
-    if (!referer_.empty()) headers += L"Referer: " + referer_ + L"\r\n";
-    if (!proxyServer_.empty()) headers += L"Pragma: no-cache\r\n";
+    if (!state.referer.empty()) headers += L"Referer: " + state.referer + L"\r\n";
+    if (!state.proxyServer.empty()) headers += L"Pragma: no-cache\r\n";
     if (!headers.empty() && !::WinHttpAddRequestHeaders(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                                                          WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
         ThrowLastError(url, L"WinHttpAddRequestHeaders");
@@ -421,17 +411,17 @@ void HttpConnection::Get(const std::wstring& url, std::string& buffer) {
     for (bool credentialsGiven = false;;) {
         if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             ThrowLastError(url, L"WinHttpSendRequest");
-        request.Await(0);
+        await(request, 0);
         if (!::WinHttpReceiveResponse(request.get(), nullptr)) ThrowLastError(url, L"WinHttpReceiveResponse");
-        request.Await(readTimeoutMs_);
+        await(request, state.readTimeoutMs);
 
         DWORD size = sizeof status;
         if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             ThrowLastError(url, L"WinHttpQueryHeaders");
         // Proxy credentials go only in answer to the proxy's request for them.
-        if (status != HTTP_STATUS_PROXY_AUTH_REQ || credentialsGiven || proxyUser_.empty()) break;
-        if (!SetProxyCredentials(request.get(), proxyUser_, proxyPassword_)) break;
+        if (status != HTTP_STATUS_PROXY_AUTH_REQ || credentialsGiven || state.proxyUser.empty()) break;
+        if (!SetProxyCredentials(request.get(), state.proxyUser, state.proxyPassword)) break;
         credentialsGiven = true;
     }
     if (status >= 300 || status < 200) {
@@ -441,15 +431,15 @@ void HttpConnection::Get(const std::wstring& url, std::string& buffer) {
     }
 
     const int64_t length = ContentLength(request.get());
-    WorkScope work(events_, std::max<int64_t>(length, 0));
+    WorkScope work(state, std::max<int64_t>(length, 0));
     int64_t received = 0;
     for (;;) {
         if (!::WinHttpQueryDataAvailable(request.get(), nullptr)) ThrowLastError(url, L"WinHttpQueryDataAvailable");
-        const DWORD available = request.Await(readTimeoutMs_);
+        const DWORD available = await(request, state.readTimeoutMs);
         if (available == 0) break;
         if (!::WinHttpReadData(request.get(), request.buffer(), std::min(available, kReadChunk), nullptr))
             ThrowLastError(url, L"WinHttpReadData");
-        const DWORD read = request.Await(readTimeoutMs_);
+        const DWORD read = await(request, state.readTimeoutMs);
         if (read == 0) break;
         buffer.append(request.buffer(), read);
         received += read;
@@ -460,5 +450,43 @@ void HttpConnection::Get(const std::wstring& url, std::string& buffer) {
                         std::to_wstring(length) + L" バイト): " + url);
     work.End();
 }
+
+}  // namespace
+
+HttpConnection::HttpConnection() : state_(std::make_shared<detail::HttpConnectionState>()) {}
+
+HttpConnection::~HttpConnection() { state_->abandoned = true; }
+
+void HttpConnection::ApplyCheckSettings(std::wstring_view proxyHost, std::wstring_view proxyPortText,
+                                        std::wstring_view user, std::wstring_view password) {
+    State& state = *state_;
+    state.readTimeoutMs = kCheckReadTimeoutMs;
+    if (proxyHost.empty()) {
+        state.proxyServer.clear();
+        state.proxyUser.clear();
+        state.proxyPassword.clear();
+        return;
+    }
+    const int32_t port = ToInt32(proxyPortText);
+    if (port < 1 || port > 65535) throw ConversionError(L"プロキシのポート番号が正しくありません: " + std::wstring(proxyPortText));
+    state.proxyServer = std::wstring(proxyHost) + L":" + std::to_wstring(port);
+    state.proxyUser = user;
+    state.proxyPassword = password;
+}
+
+void HttpConnection::SetReadTimeout(int milliseconds) { state_->readTimeoutMs = std::max(milliseconds, 0); }
+
+void HttpConnection::SetReferer(std::wstring referer) { state_->referer = WithoutLineBreaks(std::move(referer)); }
+
+void HttpConnection::SetWorkEvents(HttpWorkEvents events) { state_->events = std::move(events); }
+
+std::wstring HttpConnection::GetText(const std::wstring& url) {
+    std::string body;
+    Transfer(state_, url, body);
+    return WidenLatin1(body);
+}
+
+void HttpConnection::GetBytes(const std::wstring& url, std::string& buffer) { Transfer(state_, url, buffer); }
+
 
 }  // namespace kelvane

@@ -28,12 +28,18 @@ struct HttpWorkEvents {
     std::function<void()> end;
 };
 
+namespace detail {
+struct HttpConnectionState;
+}
+
 class HttpConnection {
 public:
     static constexpr int kCheckReadTimeoutMs = 10000;
     static constexpr int kMaxRedirects = 15;
 
     HttpConnection();
+    // A transfer in progress (further up the stack) fails at its next step, without calling the
+    // work events or touching the caller's buffer again.
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
@@ -57,17 +63,9 @@ public:
     void GetBytes(const std::wstring& url, std::string& buffer);
 
 private:
-    struct Session;
-    void Get(const std::wstring& url, std::string& buffer);
-
-    std::unique_ptr<Session> session_;
-    std::wstring proxyServer_;  // "host:port", empty for none
-    std::wstring proxyUser_;
-    std::wstring proxyPassword_;
-    std::wstring referer_;
-    int readTimeoutMs_ = kCheckReadTimeoutMs;
-    HttpWorkEvents events_;
-    bool busy_ = false;
+    // Everything a transfer uses, shared with the transfer in progress: messages handled while it
+    // waits may destroy this object, and the transfer then ends without touching freed memory.
+    std::shared_ptr<detail::HttpConnectionState> state_;
 };
 
 }  // namespace kelvane

@@ -166,6 +166,10 @@ struct MessageProbe {
             }
             return 0;
         }
+        if (message == WM_APP + 1) {
+            delete reinterpret_cast<HttpConnection*>(lParam);
+            return 0;
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     }
 };
@@ -189,6 +193,15 @@ TEST_F(HttpConnectionTest, HandlesWindowMessagesWhileATransferWaits) {
     EXPECT_TRUE(MessageProbe::handledDuringTransfer);
     EXPECT_TRUE(MessageProbe::nestedRequestRefused);
     EXPECT_EQ(buffer.size(), static_cast<size_t>(kBigSize));
+
+    // The connection object destroyed by a message handled meanwhile: the transfer fails at once
+    // and calls none of its events again.
+    auto* doomed = new HttpConnection();
+    int endsAfterDestruction = 0;
+    doomed->SetWorkEvents({[&](int64_t) { PostMessageW(window, WM_APP + 1, 0, reinterpret_cast<LPARAM>(doomed)); },
+                           nullptr, [&] { ++endsAfterDestruction; }});
+    EXPECT_THROW(doomed->GetBytes(ServerUrl(L"/stall/1500/big.bin"), buffer), HttpError);
+    EXPECT_EQ(endsAfterDestruction, 0);
 
     // A quit request ends the transfer and stays for the thread's own loop.
     connection.SetWorkEvents({[](int64_t) { PostQuitMessage(7); }, nullptr, nullptr});
