@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 #include <vector>
 
 #include "common/code_page_text.h"
