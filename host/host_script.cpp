@@ -118,7 +118,10 @@ bool RunAction(HWND hostWindow, const Action& action) {
     } else if (verb == L"callback") {
         const auto& commands = RegisteredCommands();
         Report({L"callback", Field(action, 1), commands.empty() ? L"unregistered" : L"called"});
-        if (!commands.empty()) commands.back().callback(hostWindow, IntegerField(action, 1, 0));
+        if (!commands.empty()) {
+            const PluginCallScope call;
+            commands.back().callback(hostWindow, IntegerField(action, 1, 0));
+        }
     } else if (verb == L"dump") {
         ReportToolsMenu(bar);
         ReportRegistrations();

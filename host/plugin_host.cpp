@@ -10,6 +10,7 @@ namespace kelvane::standin {
 namespace {
 
 std::vector<LoadedPlugin> plugins;
+int pluginCallDepth = 0;
 
 template <class Function>
 void Resolve(HMODULE module, const char* name, Function& entry) {
@@ -35,6 +36,7 @@ void CallEach(const wchar_t* name, Entry PluginEntryPoints::*entry, Args... args
             Report({L"missing", plugin.fileName, name});
             continue;
         }
+        const PluginCallScope call;
         const int result = (plugin.entries.*entry)(args...);
         Report({L"call", name, std::to_wstring(result)});
     }
@@ -80,6 +82,7 @@ void CallOnPlugInInfo() {
     for (const LoadedPlugin& plugin : plugins) {
         if (!plugin.entries.OnPlugInInfo) continue;
         std::string record(kInfoRecordSize, kUnwrittenByte);
+        const PluginCallScope call;
         const int result = plugin.entries.OnPlugInInfo(record.data());
         Report({L"call", L"BKC_OnPlugInInfo", std::to_wstring(result)});
         for (const std::size_t offset : kInfoFieldOffsets) {
@@ -89,6 +92,10 @@ void CallOnPlugInInfo() {
         }
     }
 }
+
+PluginCallScope::PluginCallScope() noexcept { ++pluginCallDepth; }
+PluginCallScope::~PluginCallScope() { --pluginCallDepth; }
+bool InsidePluginCall() noexcept { return pluginCallDepth > 0; }
 
 void FreePlugins() {
     while (!plugins.empty()) {

@@ -41,4 +41,15 @@ void CallOnPlugInInfo();
 // Frees every library, last loaded first.
 void FreePlugins();
 
+// Marks a call into plug-in code, so that the host does not free a library whose code is still
+// on the stack (a plug-in's modal loop or message pumping can deliver the close request).
+class PluginCallScope {
+public:
+    PluginCallScope() noexcept;
+    ~PluginCallScope();
+    PluginCallScope(const PluginCallScope&) = delete;
+    PluginCallScope& operator=(const PluginCallScope&) = delete;
+};
+bool InsidePluginCall() noexcept;
+
 }  // namespace kelvane::standin

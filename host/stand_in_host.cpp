@@ -32,6 +32,8 @@ constexpr wchar_t kMainWindowClass[] = L"Becky2MainFrame";
 constexpr UINT_PTR kMinuteTimer = 1;
 constexpr UINT_PTR kScriptTimer = 2;
 constexpr UINT_PTR kWatchdogTimer = 3;
+constexpr UINT_PTR kDeferredCloseTimer = 4;
+constexpr UINT kDeferredCloseRetryMs = 50;
 constexpr UINT kScriptTickMs = 20;
 constexpr UINT kExitCodeWatchdog = 3;
 // After the plug-ins are freed, the loop runs on a little, so that anything they left behind
@@ -109,6 +111,7 @@ void DispatchRegisteredCommand(HWND window, int id) {
     for (const RegisteredCommand& command : RegisteredCommands()) {
         if (command.id != id) continue;
         Report({L"dispatch", std::to_wstring(id)});
+        const PluginCallScope call;
         command.callback(window, id);
         return;
     }
@@ -119,8 +122,14 @@ void ReportRegistration(const RegisteredCommand& command) {
             ToWide(command.statusText, kShiftJisCodePage)});
 }
 
-// The host ends as the real one does: the plug-ins are told, then freed at once.
+// The host ends as the real one does: the plug-ins are told, then freed at once. A request that
+// arrives while plug-in code is still on the stack waits until that code has returned.
 void CloseHost(HWND window) {
+    if (InsidePluginCall()) {
+        ::SetTimer(window, kDeferredCloseTimer, kDeferredCloseRetryMs, nullptr);
+        return;
+    }
+    ::KillTimer(window, kDeferredCloseTimer);
     CallOnExit();
     FreePlugins();
     ::DestroyWindow(window);
@@ -140,6 +149,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == kMinuteTimer) CallOnEveryMinute();
         if (wParam == kScriptTimer) RunScriptStep(window);
+        if (wParam == kDeferredCloseTimer) CloseHost(window);
         if (wParam == kWatchdogTimer) {
             Report({L"watchdog"});
             ::ExitProcess(kExitCodeWatchdog);

@@ -38,6 +38,31 @@ std::vector<ReportLine> ReadReport(const fs::path& path) {
     return lines;
 }
 
+// Serves the debug events of the started host until it ends; false when it does not end in time.
+bool DebugUntilExit() {
+    const ULONGLONG deadline = ::GetTickCount64() + kHostWaitMs;
+    DEBUG_EVENT event;
+    while (::GetTickCount64() < deadline) {
+        if (!::WaitForDebugEvent(&event, 1000)) continue;
+        DWORD status = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+        case CREATE_PROCESS_DEBUG_EVENT:
+            if (event.u.CreateProcessInfo.hFile) ::CloseHandle(event.u.CreateProcessInfo.hFile);
+            break;
+        case LOAD_DLL_DEBUG_EVENT:
+            if (event.u.LoadDll.hFile) ::CloseHandle(event.u.LoadDll.hFile);
+            break;
+        case EXCEPTION_DEBUG_EVENT:
+            // The program's own handlers deal with its exceptions; only the loader's breakpoint is ours.
+            if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) status = DBG_EXCEPTION_NOT_HANDLED;
+            break;
+        }
+        ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<ReportLine> HostRun::Find(const std::vector<std::wstring>& prefix) const {
@@ -94,7 +119,7 @@ HostSandbox::~HostSandbox() {
     fs::remove_all(root_, ignored);
 }
 
-HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions) const {
+HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions, Launch launch) const {
     const fs::path scriptPath = root_ / L"script.txt";
     const fs::path reportPath = root_ / L"report.txt";
     {
@@ -107,13 +132,15 @@ HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wst
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
     HostRun run;
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, root_.c_str(), &startup,
-                          &process)) {
+    const DWORD creationFlags = launch == Launch::UnderDebugger ? DEBUG_ONLY_THIS_PROCESS : 0;
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, root_.c_str(),
+                          &startup, &process)) {
         ADD_FAILURE() << "the host did not start: " << ::GetLastError();
         return run;
     }
     const UniqueHandleObject processHandle(process.hProcess), threadHandle(process.hThread);
-    if (::WaitForSingleObject(process.hProcess, kHostWaitMs) != WAIT_OBJECT_0) {
+    const bool ended = launch == Launch::UnderDebugger ? DebugUntilExit() : true;
+    if (!ended || ::WaitForSingleObject(process.hProcess, kHostWaitMs) != WAIT_OBJECT_0) {
         ::TerminateProcess(process.hProcess, 1);
         ADD_FAILURE() << "the host did not end";
     }

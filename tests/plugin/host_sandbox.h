@@ -24,6 +24,11 @@ struct HostRun {
     std::wstring Text() const;  // the whole report, for failure messages
 };
 
+enum class Launch {
+    Plain,
+    UnderDebugger,  // the test program debugs the host while it runs
+};
+
 class HostSandbox {
 public:
     // variant: "old", "new", "no_setstatus" or "no_connect"; hostName: the executable's name in
@@ -35,7 +40,8 @@ public:
     HostSandbox& operator=(const HostSandbox&) = delete;
 
     // Runs the host until it ends; the script's actions are tab-separated fields per line.
-    HostRun Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions = L"") const;
+    HostRun Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions = L"",
+                Launch launch = Launch::Plain) const;
 
     const std::filesystem::path& Root() const { return root_; }
     std::filesystem::path PluginsFolder() const { return root_ / L"PlugIns"; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include <filesystem>
 #include <string>
@@ -92,6 +93,14 @@ INSTANTIATE_TEST_SUITE_P(Table, VersionGate, testing::Values(
     GateCase{"old", L"2.00.05a", true},
     GateCase{"no_connect", L"2.00.05", false}));
 
+TEST(LibraryLoad, RefusedInAProcessThatIsBeingDebugged) {
+    const HostSandbox sandbox("old");
+    const HostRun run = sandbox.Run({L"close"}, L"", Launch::UnderDebugger);
+    ExpectEndedCleanly(run);
+    EXPECT_TRUE(run.Has({L"load", L"Kelvane.dll", L"refused"})) << run.Text();
+    EXPECT_FALSE(run.Has({L"call"})) << run.Text();
+}
+
 // ---- The information record ------------------------------------------------------------------
 
 TEST(PluginInfo, FillsTheFourFieldsInShiftJisEvenBeforeStart) {
@@ -172,6 +181,55 @@ TEST(MenuCommands, OnlyTheCurrentCheckIdShowsTheWindowWithTheStageDisplay) {
     EXPECT_EQ(formLines[0][2], L"0") << "a stale or foreign id showed the window\n" << run.Text();
     EXPECT_EQ(formLines[1][2], L"1") << run.Text();
     EXPECT_TRUE(Shown(run.Control(form1::JvInstallLabel1))) << run.Text();
+}
+
+// While it lives, the shell opens web addresses with the recorder instead of a browser.
+class RecordedWebAddresses {
+public:
+    explicit RecordedWebAddresses(const fs::path& record)
+        : record_(record), environment_(L"KELVANE_URL_RECORD", record.wstring()) {
+        wchar_t previous[1024] = {};
+        DWORD size = sizeof previous;
+        if (::RegGetValueW(HKEY_CLASSES_ROOT, kCommandKey, nullptr, RRF_RT_REG_SZ, nullptr, previous, &size) ==
+            ERROR_SUCCESS) {
+            previous_ = previous;
+        }
+        SetCommand(L"\"" + HostSandbox::BuildPath(KELVANE_URL_RECORDER).wstring() + L"\" \"%1\"");
+    }
+    ~RecordedWebAddresses() { SetCommand(previous_); }
+    RecordedWebAddresses(const RecordedWebAddresses&) = delete;
+    RecordedWebAddresses& operator=(const RecordedWebAddresses&) = delete;
+
+    // The addresses opened so far; waits a while for the first, which comes from another process.
+    std::wstring Opened() const {
+        for (int attempt = 0; attempt < 300 && !fs::exists(record_); ++attempt) ::Sleep(100);
+        std::ifstream file(record_, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return ToWide(bytes.str(), CP_UTF8);
+    }
+
+private:
+    static constexpr wchar_t kCommandKey[] = L"http\\shell\\open\\command";
+
+    static void SetCommand(const std::wstring& command) {
+        ::RegSetKeyValueW(HKEY_CLASSES_ROOT, kCommandKey, nullptr, REG_SZ, command.c_str(),
+                          static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    }
+
+    fs::path record_;
+    ScopedEnvironment environment_;
+    std::wstring previous_;
+};
+
+TEST(MenuCommands, WebCommandOpensTheMakersPage) {
+    const HostSandbox sandbox("old");
+    const RecordedWebAddresses addresses(sandbox.Root() / L"opened.txt");
+    const HostRun run = sandbox.Run({std::wstring(L"menu\t") + kWebCaption, L"close"});
+    ExpectEndedCleanly(run);
+    EXPECT_TRUE(run.Has({L"dispatch", Id(kFirstWebId)})) << run.Text();
+    EXPECT_EQ(addresses.Opened(), std::wstring(settings::kMakerPageUrl) + L"\n");
+    EXPECT_FALSE(PluginWindowShown(run)) << run.Text();
 }
 
 // ---- The setup command and the window ----------------------------------------------------------
