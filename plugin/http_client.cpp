@@ -395,8 +395,8 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, std::s
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     request.SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon, L"WINHTTP_OPTION_AUTOLOGON_POLICY");
     // The read time-out is ours (Await); WinHTTP's own receive time-outs would cut a long download.
-    if (!::WinHttpSetTimeouts(request.get(), 0, 60000, 0, 0)) ThrowLastError(url, L"WinHttpSetTimeouts");
-    DWORD noLimit = 0;
+    if (!::WinHttpSetTimeouts(request.get(), 0, 60000, -1, -1)) ThrowLastError(url, L"WinHttpSetTimeouts");
+    DWORD noLimit = INFINITE;
     request.SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &noLimit, sizeof noLimit,
                       L"WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT");
 
