@@ -1,9 +1,9 @@
 // kelvane-update-server: the publisher's web space on loopback, for the tests and the demo.
 //
-//   kelvane-update-server --root DIR [--port N] [--tls]
+//   kelvane-update-server --root DIR [--port N] [--tls] [--log]
 //
 // Serves the files below DIR, over https with a fresh self-signed certificate (which no client
-// trusts) when --tls is given. With --port 0 (the default) it picks a free port; either way it
+// trusts) when --tls is given; --log writes one line per request to standard error. With --port 0 (the default) it picks a free port; either way it
 // prints "port N" on the first line of standard output once it listens. SIGTERM or SIGINT stops
 // it cleanly.
 //
@@ -164,7 +164,7 @@ void Handle(const fs::path& root, const httplib::Request& request, httplib::Resp
 }
 
 int Usage() {
-    std::cerr << "usage: kelvane-update-server --root DIR [--port N] [--tls]\n";
+    std::cerr << "usage: kelvane-update-server --root DIR [--port N] [--tls] [--log]\n";
     return 2;
 }
 
@@ -193,10 +193,13 @@ int main(int argc, char** argv) {
     fs::path root;
     int port = 0;
     bool tls = false;
+    bool log = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--tls") {
             tls = true;
+        } else if (arg == "--log") {
+            log = true;
         } else if (arg == "--root" && i + 1 < argc) {
             root = argv[++i];
         } else if (arg == "--port" && i + 1 < argc) {
@@ -221,6 +224,11 @@ int main(int argc, char** argv) {
     }
     httplib::Server& server = *owned;
     server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) { Handle(root, request, response); });
+    if (log) {
+        server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+            std::cerr << request.method + " " + request.target + " " + std::to_string(response.status) + "\n";
+        });
+    }
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");
     } else if (!server.bind_to_port("127.0.0.1", port)) {
