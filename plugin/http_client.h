@@ -46,7 +46,8 @@ public:
 
     // The request settings of a check: read time-out 10 s; with a proxy host, the proxy with
     // its port, user name and password and "Pragma: no-cache"; an empty proxy host means no
-    // proxy. A port text that is no integer raises a ConversionError naming it and changes nothing.
+    // proxy. A port text that is no integer, or no port number (1 to 65535), raises a
+    // ConversionError naming it and changes nothing.
     void ApplyCheckSettings(std::wstring_view proxyHost, std::wstring_view proxyPortText, std::wstring_view user,
                             std::wstring_view password);
 
