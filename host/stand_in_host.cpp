@@ -36,6 +36,7 @@ constexpr UINT_PTR kDeferredCloseTimer = 4;
 constexpr UINT kDeferredCloseRetryMs = 50;
 constexpr UINT kScriptTickMs = 20;
 constexpr UINT kExitCodeWatchdog = 3;
+constexpr UINT kExitCodeCrash = 4;
 // After the plug-ins are freed, the loop runs on a little, so that anything they left behind
 // (a timer, a hook, a posted message) would lead into freed code now and not go unnoticed.
 constexpr ULONGLONG kLingerAfterUnloadMs = 300;
@@ -162,6 +163,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+// A plug-in that crashes the host ends it at once, with no debugger or dialog waiting for
+// somebody to answer: the tests and the demo see the crash in the report and the exit code.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
+    wchar_t code[16] = {};
+    ::wsprintfW(code, L"%08X", exception->ExceptionRecord->ExceptionCode);
+    Report({L"crash", code});
+    ::TerminateProcess(::GetCurrentProcess(), kExitCodeCrash);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 void RunMessageLoop() {
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -186,6 +197,7 @@ void Linger() {
 using namespace kelvane::standin;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    ::SetUnhandledExceptionFilter(EndOnCrash);
     ReadOptions();
     if (!options.reportPath.empty()) OpenReport(options.reportPath);
     SetHostVersionText(kelvane::ToCodePage(options.versionText, CP_ACP));
