@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Static checks of the i686 plug-in library, which cannot run here: the six undecorated exports
-# with their ordinals, stdcall returns, imports from system DLLs only, the version resource and
-# the isolation manifest.
+# with their ordinals and nothing else, stdcall returns, imports from system DLLs only, the
+# version resource and the isolation manifest.
 # Usage: check_kelvane_dll.sh KELVANE_DLL OBJDUMP WINDRES
 set -uo pipefail
 dll=$1 objdump=$2 windres=$3
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
+# ---- The format, system imports only, each export at its ordinal
+OBJDUMP=$objdump "$(dirname "$0")/../../scripts/check-pe.sh" "$dll" --machine i386 --system-imports-only \
+  --export BKC_OnStart@1 --export BKC_OnExit@2 --export BKC_OnMenuInit@3 --export BKC_OnEveryMinute@4 \
+  --export BKC_OnPlugInSetup@5 --export BKC_OnPlugInInfo@6 || fail "check-pe found faults"
+
 headers=$("$objdump" -p "$dll") || { echo "cannot read $dll" >&2; exit 1; }
 
-# ---- Exports: exactly these names at these ordinals, nothing decorated
+# ---- Exports: these six and nothing else, no decorated aliases
 grep -q 'Ordinal Base 1$' <<<"$headers" || fail "ordinal base is not 1"
 actual_exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {inside = 1; next}
                       inside && NF == 0 {inside = 0}
@@ -37,13 +42,6 @@ for pair in "3 0xc" "5 0x4" "6 0x4"; do
   [[ "$first_return" == *"ret"*"\$$argument_bytes"* ]] ||
     fail "export $ordinal does not return as stdcall with $argument_bytes bytes: $first_return"
 done
-
-# ---- Imports: system DLLs only
-system_dlls=" advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll gdiplus.dll kernel32.dll"
-system_dlls+=" msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll winhttp.dll "
-while read -r dll_name; do
-  [[ "$system_dlls" == *" ${dll_name,,} "* ]] || fail "imports a non-system DLL: $dll_name"
-done < <(awk '/DLL Name:/ {print $3}' <<<"$headers")
 
 # ---- Version resource and isolation manifest
 resources=$("$windres" -i "$dll" -O rc) || fail "cannot read the resources"
