@@ -23,7 +23,11 @@ std::wstring TempPathBeside(const std::wstring& modulePath) {
 
 std::wstring PrepareAppPath(const std::wstring& tempPath) {
     if (!IsVistaOrLater()) return tempPath;
-    const std::wstring appPath = GetSpecialFolder(kRoamingAppDataFolder) + kWorkingFolderName;
+    const std::wstring roaming = GetSpecialFolder(kRoamingAppDataFolder);
+    // A shell that cannot name the folder gives "\" alone: the root of the current drive is no
+    // place for settings and downloads, the folder beside the library is.
+    if (roaming.size() <= 1) return tempPath;
+    const std::wstring appPath = roaming + kWorkingFolderName;
     if (!FolderExists(appPath)) {
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(appPath), ignored);

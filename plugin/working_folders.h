@@ -11,7 +11,7 @@ std::wstring TempPathBeside(const std::wstring& modulePath);
 
 // From Windows Vista on the user's roaming application data followed by "Kelvane\", created
 // with its parents when missing (a failure shows later, when the settings are written); on
-// older systems tempPath itself, left as it is.
+// older systems, or when the shell cannot name that folder, tempPath itself, left as it is.
 std::wstring PrepareAppPath(const std::wstring& tempPath);
 
 bool FolderExists(const std::wstring& path) noexcept;

@@ -103,7 +103,7 @@ TEST(LibraryLoad, RefusedInAProcessThatIsBeingDebugged) {
 
 // ---- The information record ------------------------------------------------------------------
 
-TEST(PluginInfo, FillsTheFourFieldsInShiftJisEvenBeforeStart) {
+TEST(TextsForTheHost, AreShiftJisAndTheInformationRecordIsFilledBeforeStart) {
     const HostSandbox sandbox("old");
     const HostRun run = sandbox.Run({L"close"});
     ExpectEndedCleanly(run);
@@ -120,8 +120,10 @@ TEST(PluginInfo, FillsTheFourFieldsInShiftJisEvenBeforeStart) {
         EXPECT_TRUE(run.Has({L"info", offset, Hex(std::string(text) + '\0')})) << "offset " << offset << "\n"
                                                                                 << run.Text();
     }
+    // The host decodes the status texts as Shift-JIS.
+    EXPECT_TRUE(run.Has({L"register", Id(kFirstCheckId), L"0", L"Becky!の最新版をチェックします。"})) << run.Text();
+
     // The host asks for the record before it starts the plug-in.
-    ASSERT_FALSE(run.lines.empty());
     const auto position = [&](const std::vector<std::wstring>& prefix) {
         return std::find_if(run.lines.begin(), run.lines.end(), [&](const ReportLine& line) {
             return line.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), line.begin());
