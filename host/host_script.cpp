@@ -94,62 +94,102 @@ HWND ControlOfPluginWindows(HWND hostWindow, int id) {
     return nullptr;
 }
 
-// Runs one action; false when it must be tried again at a later tick.
-bool RunAction(HWND hostWindow, const Action& action) {
-    const std::wstring& verb = Field(action, 0);
-    const HMENU bar = ::GetMenu(hostWindow);
-    if (verb == L"info") {
-        CallOnPlugInInfo();
-    } else if (verb == L"start") {
-        CallOnStart();
-    } else if (verb == L"exit") {
-        CallOnExit();
-    } else if (verb == L"minute") {
-        CallOnEveryMinute();
-    } else if (verb == L"setup") {
-        CallOnPlugInSetup(hostWindow);
-    } else if (verb == L"menuinit") {
-        CallOnMenuInit(hostWindow, bar, IntegerField(action, 1, kMainMenuType));
-        ::DrawMenuBar(hostWindow);
-    } else if (verb == L"menu") {
-        const int id = FindMenuCommand(bar, Field(action, 1));
-        Report({L"menu", Field(action, 1), id < 0 ? L"missing" : std::to_wstring(id)});
-        if (id >= 0) ::SendMessageW(hostWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    } else if (verb == L"callback") {
-        const auto& commands = RegisteredCommands();
-        Report({L"callback", Field(action, 1), commands.empty() ? L"unregistered" : L"called"});
-        if (!commands.empty()) {
-            const PluginCallScope call;
-            commands.back().callback(hostWindow, IntegerField(action, 1, 0));
-        }
-    } else if (verb == L"dump") {
-        ReportToolsMenu(bar);
-        ReportRegistrations();
-        ReportThreadWindows(hostWindow);
-    } else if (verb == L"await") {
-        return FindThreadWindow(Field(action, 1), false) != nullptr;
-    } else if (verb == L"dialog") {
-        const HWND dialog = FindThreadWindow(Field(action, 1), true);
-        return dialog && AnswerDialog(dialog, Field(action, 2), Field(action, 3) == L"tick");
-    } else if (verb == L"click" || verb == L"settext") {
-        const HWND control = ControlOfPluginWindows(hostWindow, IntegerField(action, 1, 0));
-        if (!control) {
-            Report({verb, Field(action, 1), L"missing"});
-        } else if (verb == L"click") {
-            ::PostMessageW(control, BM_CLICK, 0, 0);
-        } else {
-            ::SetWindowTextW(control, Field(action, 2).c_str());
-        }
-    } else if (verb == L"screenshot") {
-        const HWND window = FindThreadWindow(Field(action, 1), false);
-        Report({L"screenshot", Field(action, 2), window && SaveWindowPicture(window, Field(action, 2)) ? L"saved" : L"failed"});
-    } else if (verb == L"wait") {
-        resumeAt = ::GetTickCount64() + static_cast<ULONGLONG>(IntegerField(action, 1, 0));
-    } else if (verb == L"close") {
-        ::PostMessageW(hostWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
-    } else if (!verb.empty()) {
-        Report({L"unknown", verb});
+// Each action returns false when it must be tried again at a later tick.
+using ActionHandler = bool (*)(HWND hostWindow, const Action& action);
+
+bool ChooseMenuItem(HWND hostWindow, const Action& action) {
+    const int id = FindMenuCommand(::GetMenu(hostWindow), Field(action, 1));
+    Report({L"menu", Field(action, 1), id < 0 ? L"missing" : std::to_wstring(id)});
+    if (id >= 0) ::SendMessageW(hostWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return true;
+}
+
+bool CallLastCallback(HWND hostWindow, const Action& action) {
+    const auto& commands = RegisteredCommands();
+    Report({L"callback", Field(action, 1), commands.empty() ? L"unregistered" : L"called"});
+    if (!commands.empty()) {
+        const PluginCallScope call;
+        commands.back().callback(hostWindow, IntegerField(action, 1, 0));
     }
+    return true;
+}
+
+bool DumpState(HWND hostWindow, const Action&) {
+    ReportToolsMenu(::GetMenu(hostWindow));
+    ReportRegistrations();
+    ReportThreadWindows(hostWindow);
+    return true;
+}
+
+bool AnswerWaitingDialog(HWND, const Action& action) {
+    const HWND dialog = FindThreadWindow(Field(action, 1), true);
+    return dialog && AnswerDialog(dialog, Field(action, 2), Field(action, 3) == L"tick");
+}
+
+// The control with the id in field 1, or null after reporting that there is none.
+HWND NamedControl(HWND hostWindow, const Action& action) {
+    const HWND control = ControlOfPluginWindows(hostWindow, IntegerField(action, 1, 0));
+    if (!control) Report({Field(action, 0), Field(action, 1), L"missing"});
+    return control;
+}
+
+bool SaveScreenshot(HWND, const Action& action) {
+    const HWND window = FindThreadWindow(Field(action, 1), false);
+    const bool saved = window && SaveWindowPicture(window, Field(action, 2));
+    Report({L"screenshot", Field(action, 2), saved ? L"saved" : L"failed"});
+    return true;
+}
+
+struct NamedAction {
+    const wchar_t* verb;
+    ActionHandler run;
+};
+
+constexpr NamedAction kActions[] = {
+    {L"info", [](HWND, const Action&) { CallOnPlugInInfo(); return true; }},
+    {L"start", [](HWND, const Action&) { CallOnStart(); return true; }},
+    {L"exit", [](HWND, const Action&) { CallOnExit(); return true; }},
+    {L"minute", [](HWND, const Action&) { CallOnEveryMinute(); return true; }},
+    {L"setup", [](HWND hostWindow, const Action&) { CallOnPlugInSetup(hostWindow); return true; }},
+    {L"menuinit",
+     [](HWND hostWindow, const Action& action) {
+         CallOnMenuInit(hostWindow, ::GetMenu(hostWindow), IntegerField(action, 1, kMainMenuType));
+         ::DrawMenuBar(hostWindow);
+         return true;
+     }},
+    {L"menu", ChooseMenuItem},
+    {L"callback", CallLastCallback},
+    {L"dump", DumpState},
+    {L"await", [](HWND, const Action& action) { return FindThreadWindow(Field(action, 1), false) != nullptr; }},
+    {L"dialog", AnswerWaitingDialog},
+    {L"click",
+     [](HWND hostWindow, const Action& action) {
+         if (const HWND control = NamedControl(hostWindow, action)) ::PostMessageW(control, BM_CLICK, 0, 0);
+         return true;
+     }},
+    {L"settext",
+     [](HWND hostWindow, const Action& action) {
+         if (const HWND control = NamedControl(hostWindow, action)) ::SetWindowTextW(control, Field(action, 2).c_str());
+         return true;
+     }},
+    {L"screenshot", SaveScreenshot},
+    {L"wait",
+     [](HWND, const Action& action) {
+         resumeAt = ::GetTickCount64() + static_cast<ULONGLONG>(IntegerField(action, 1, 0));
+         return true;
+     }},
+    {L"close",
+     [](HWND hostWindow, const Action&) {
+         ::PostMessageW(hostWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+         return true;
+     }},
+};
+
+bool RunAction(HWND hostWindow, const Action& action) {
+    for (const NamedAction& named : kActions) {
+        if (Field(action, 0) == named.verb) return named.run(hostWindow, action);
+    }
+    Report({L"unknown", Field(action, 0)});
     return true;
 }
 
