@@ -276,10 +276,10 @@ private:
         const int defaultResult = DefaultResult();
         HWND defaultButton = nullptr;
         for (size_t i = 0; i < request_.buttons.size(); ++i) {
-            const DialogButton& spec = request_.buttons[i];
+            const DialogButton& choice = request_.buttons[i];
             const int id = kFirstButtonId + static_cast<int>(i);
-            const bool isDefault = spec.result == defaultResult && !defaultButton;
-            const HWND button = AddControl(dialog, L"BUTTON", spec.caption,
+            const bool isDefault = choice.result == defaultResult && !defaultButton;
+            const HWND button = AddControl(dialog, L"BUTTON", choice.caption,
                                            (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, id, bounds[i]);
             if (isDefault) {
                 defaultButton = button;

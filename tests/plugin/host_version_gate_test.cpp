@@ -2,35 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "common/errors.h"
 
 namespace kelvane {
 namespace {
 
-struct GateCase {
-    std::wstring version;
-    bool requiresSetStatus;
-};
-
-class HostVersionGate : public testing::TestWithParam<GateCase> {};
-
-TEST_P(HostVersionGate, RequiresSetStatusFromTheGateVersionOnOrForLongTexts) {
-    const GateCase& row = GetParam();
-    EXPECT_EQ(HostRequiresSetStatus(row.version.size(), row.version), row.requiresSetStatus) << std::string(row.version.begin(), row.version.end());
+TEST(HostVersionGate, RequiresSetStatusFromTheGateVersionOnOrForLongTexts) {
+    const struct {
+        std::wstring_view version;
+        bool requiresSetStatus;
+    } cases[] = {
+        {L"2.00.05", false},
+        {L"2.00.06", true},
+        {L"2.00.07", true},
+        {L"2.10.01", true},
+        {L"1.99", false},
+        {L"2.00.0", false},      // a proper prefix ranks lower
+        {L"", false},
+        {L"2.00.05a", true},     // 8 bytes: always required
+        {L"1.00.00.1", true},
+        {L"2.00.0a", true},
+        {L"2.00.-9", false},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(HostRequiresSetStatus(row.version.size(), row.version), row.requiresSetStatus)
+            << ToUtf8(row.version);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, HostVersionGate, testing::Values(
-    GateCase{L"2.00.05", false},
-    GateCase{L"2.00.06", true},
-    GateCase{L"2.00.07", true},
-    GateCase{L"2.10.01", true},
-    GateCase{L"1.99", false},
-    GateCase{L"2.00.0", false},      // a proper prefix ranks lower
-    GateCase{L"", false},
-    GateCase{L"2.00.05a", true},     // 8 bytes: always required
-    GateCase{L"1.00.00.1", true},
-    GateCase{L"2.00.0a", true},
-    GateCase{L"2.00.-9", false}));
 
 }  // namespace
 }  // namespace kelvane
