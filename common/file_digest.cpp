@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "common/message_pump.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
 
@@ -46,18 +47,6 @@ private:
 
 // Handles every window message pending for this thread. A quit request is put back and ends
 // the pass, so that the caller's message loop still sees it and ends as asked.
-void HandlePendingMessages() {
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
-}
-
 std::wstring UpperHex(const std::array<BYTE, kMd5Size>& bytes) {
     constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
     std::wstring text;

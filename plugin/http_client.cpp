@@ -8,6 +8,7 @@
 
 #include "common/integer_text.h"
 #include "common/latin1.h"
+#include "common/message_pump.h"
 #include "common/unique_handle.h"
 
 namespace kelvane {
@@ -137,15 +138,7 @@ private:
 // Handles the window messages of the calling thread while a transfer waits. A WM_QUIT ends the
 // transfer and is posted again for the thread's own message loop.
 void PumpMessages(const std::wstring& url) {
-    MSG message;
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            ThrowRequestError(url, L"WM_QUIT", ERROR_WINHTTP_OPERATION_CANCELLED);
-        }
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
+    if (!HandlePendingMessages()) ThrowRequestError(url, L"WM_QUIT", ERROR_WINHTTP_OPERATION_CANCELLED);
 }
 
 // One request handle with its callback state; closing waits until WinHTTP is done with it.
