@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/b2info.h"
+#include "common/boundary.h"
 #include "common/file_digest.h"
 #include "uninstall_entry.h"
 #include "updater_arguments.h"
@@ -98,9 +99,9 @@ void RunUpdater(Console& console, const std::vector<std::wstring>& commandLine) 
         RestartHost(console, VerifiedHostExecutable(arguments));
     } catch (const ConsoleError&) {
         throw;
-    } catch (const DisplayableError& failure) {
-        // Planned stops and unexpected system failures alike end with their message and the pause.
-        console.WriteLine(failure.message());
+    } catch (...) {
+        // Planned stops and unexpected failures alike end with their message and the pause.
+        console.WriteLine(DescribeCurrentException());
         WaitForEnter(console);
     }
 }
