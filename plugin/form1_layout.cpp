@@ -8,7 +8,7 @@
 #include "build_settings.h"
 #include "common/boundary.h"
 #include "common/win32_error.h"
-#include "plugin/selected_object.h"
+#include "plugin/device_context.h"
 
 namespace kelvane {
 namespace {
@@ -100,12 +100,9 @@ HWND CreateControl(HINSTANCE module, HWND parent, const ControlLayout& control, 
 
 SIZE TextSize(HWND window, HFONT font, const wchar_t* text) {
     SIZE size{};
-    HDC dc = ::GetDC(window);
-    {
-        SelectedObject selected(dc, font);
-        ::GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
-    }
-    ::ReleaseDC(window, dc);
+    const WindowDc dc(window);
+    const SelectedObject selected(dc.get(), font);
+    ::GetTextExtentPoint32W(dc.get(), text, lstrlenW(text), &size);
     return size;
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/boundary.h"
 #include "common/win32_error.h"
-#include "plugin/selected_object.h"
+#include "plugin/device_context.h"
 #include "plugin/stage_marks.h"
 #include "plugin/window_fonts.h"
 

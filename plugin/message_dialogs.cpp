@@ -7,6 +7,7 @@
 #include "common/boundary.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
+#include "plugin/device_context.h"
 #include "plugin/visual_styles.h"
 
 namespace kelvane {
@@ -76,21 +77,6 @@ struct Layout {
 
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;  // as the static control draws
 
-class WindowDc {
-public:
-    explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {
-        if (!dc_) throw Win32Error(L"GetDC");
-    }
-    ~WindowDc() { ::ReleaseDC(window_, dc_); }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC get() const noexcept { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
 SIZE TextExtent(HDC dc, std::wstring_view text) {
     SIZE size{};
     ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
@@ -105,7 +91,7 @@ std::wstring WithoutMnemonic(std::wstring_view caption) {
 
 Measurements Measure(HWND dialog, HFONT font, const MessageDialogRequest& request) {
     const WindowDc dc(dialog);
-    const HGDIOBJ previousFont = ::SelectObject(dc.get(), font);
+    const SelectedObject selectedFont(dc.get(), font);
     TEXTMETRICW tm{};
     ::GetTextMetricsW(dc.get(), &tm);
     const SIZE alphabet = TextExtent(dc.get(), L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -127,7 +113,6 @@ Measurements Measure(HWND dialog, HFONT font, const MessageDialogRequest& reques
         m.checkBox = SIZE{TextExtent(dc.get(), request.checkBoxCaption).cx + ::GetSystemMetrics(SM_CXMENUCHECK) +
                               2 * m.metrics.baseX,
                           std::max<int>(tm.tmHeight, ::GetSystemMetrics(SM_CYMENUCHECK)) + 4};
-    ::SelectObject(dc.get(), previousFont);
     return m;
 }
 

@@ -1,7 +1,7 @@
 #include "plugin/stage_marks.h"
 
 #include "common/unique_handle.h"
-#include "plugin/selected_object.h"
+#include "plugin/device_context.h"
 
 namespace kelvane {
 namespace {
