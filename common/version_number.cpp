@@ -1,18 +1,10 @@
 #include "version_number.h"
 
+#include "ascii_text.h"
 #include "integer_text.h"
 
 namespace kelvane {
 namespace {
-
-// Blanks and control characters, as the trimming of each remainder removes them.
-bool IsBlankOrControl(wchar_t c) { return c <= L' '; }
-
-std::wstring_view Trimmed(std::wstring_view text) {
-    while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // "%.2d": at least two digits, a minus sign in front of them.
 std::wstring TwoDigitsAtLeast(int32_t value) {
@@ -38,9 +30,9 @@ VersionFields SplitVersionFields(std::wstring_view text) {
         const size_t comma = rest.find(L',');
         const std::wstring_view field = comma == std::wstring_view::npos ? std::wstring_view{} : rest.substr(0, comma);
         fields[i] = ToInt32(field);
-        rest = Trimmed(comma == std::wstring_view::npos ? rest : rest.substr(comma + 1));
+        rest = TrimBlanksAndControls(comma == std::wstring_view::npos ? rest : rest.substr(comma + 1));
     }
-    fields.back() = ToInt32(Trimmed(rest));
+    fields.back() = ToInt32(TrimBlanksAndControls(rest));
     return fields;
 }
 

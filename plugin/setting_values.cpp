@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/ascii_text.h"
 #include "common/errors.h"
 
 namespace kelvane {
@@ -28,16 +29,6 @@ std::optional<bool> DecimalIsNonZero(std::wstring_view text) {
     }
     if (!anyDigit) return std::nullopt;
     return nonZero;
-}
-
-bool EqualsIgnoringAsciiCase(std::wstring_view text, std::wstring_view word) {
-    if (text.size() != word.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        wchar_t c = text[i];
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-        if (c != word[i]) return false;
-    }
-    return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/ascii_text.h"
 #include "common/base64.h"
 #include "common/errors.h"
 #include "common/integer_text.h"
@@ -16,20 +17,11 @@ constexpr std::wstring_view kStartTag = L"<FONT COLOR=\"#FFFFFF\">";
 constexpr std::wstring_view kEndTag = L"</FONT>";
 constexpr std::wstring_view kMirrorPrefix = L"site";
 
-wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
 // Position of an upper-case needle in the text compared in upper case, or npos.
 size_t FindIgnoringCase(std::wstring_view text, std::wstring_view upperNeedle) {
     const auto at = std::search(text.begin(), text.end(), upperNeedle.begin(), upperNeedle.end(),
                                 [](wchar_t t, wchar_t n) { return AsciiUpper(t) == n; });
     return at == text.end() ? std::wstring_view::npos : static_cast<size_t>(at - text.begin());
-}
-
-// Removes space and control characters (codes up to 32) at both ends.
-std::wstring_view Trim(std::wstring_view text) {
-    while (!text.empty() && text.front() <= L' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() <= L' ') text.remove_suffix(1);
-    return text;
 }
 
 // The text from a position up to the next line feed.
@@ -85,7 +77,7 @@ std::wstring ExtractManifestBlock(std::wstring_view page) {
     const std::wstring_view work = page.substr(std::min(page.size(), tag + kStartTag.size() + 1));
     const size_t end = FindIgnoringCase(work, kEndTag);
     if (end == std::wstring_view::npos) return std::wstring(work);
-    return std::wstring(Trim(work.substr(0, end)));
+    return std::wstring(TrimBlanksAndControls(work.substr(0, end)));
 }
 
 std::wstring DecodeManifestBlock(std::wstring_view block, int key) {
@@ -101,7 +93,7 @@ std::wstring DecodeManifestPage(std::wstring_view page, int key) {
 std::optional<std::wstring> FindManifestValue(std::wstring_view manifestText, std::wstring_view key) {
     const size_t at = manifestText.find(key);
     if (at == std::wstring_view::npos) return std::nullopt;
-    return std::wstring(Trim(RestOfLine(manifestText, at + key.size())));
+    return std::wstring(TrimBlanksAndControls(RestOfLine(manifestText, at + key.size())));
 }
 
 int32_t ManifestInteger(std::wstring_view key, std::wstring_view value) {
@@ -145,11 +137,11 @@ void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_v
         const size_t start = ver + 4;
         const size_t colon = manifestText.find(L':', start);
         if (colon == std::wstring_view::npos) {
-            manifest.VerDisplay = Trim(RestOfLine(manifestText, start));
+            manifest.VerDisplay = TrimBlanksAndControls(RestOfLine(manifestText, start));
             manifest.VerDef.clear();
         } else {
-            manifest.VerDisplay = Trim(manifestText.substr(start, colon - start));
-            manifest.VerDef = Trim(RestOfLine(manifestText, colon + 1));
+            manifest.VerDisplay = TrimBlanksAndControls(manifestText.substr(start, colon - start));
+            manifest.VerDef = TrimBlanksAndControls(RestOfLine(manifestText, colon + 1));
         }
     }
 
@@ -178,7 +170,7 @@ std::vector<MirrorLine> ListMirrors(std::wstring_view manifestText, int32_t coun
     std::vector<MirrorLine> mirrors;
     mirrors.reserve(firstValue.size());
     for (const auto& [number, valueStart] : firstValue)
-        mirrors.push_back(ReadMirrorValue(number, Trim(RestOfLine(manifestText, valueStart))));
+        mirrors.push_back(ReadMirrorValue(number, TrimBlanksAndControls(RestOfLine(manifestText, valueStart))));
     return mirrors;
 }
 
