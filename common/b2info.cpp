@@ -91,10 +91,19 @@ std::wstring GetSpecialFolder(int csidl) {
     return folder;
 }
 
-std::wstring GetModulePath() {
+namespace {
+HMODULE ModuleOfThisCode(DWORD flags) noexcept {
     HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&GetModulePath), &module);
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | flags, reinterpret_cast<LPCWSTR>(&ModuleOfThisCode),
+                         &module);
+    return module;
+}
+}  // namespace
+
+void PinThisModule() noexcept { ModuleOfThisCode(GET_MODULE_HANDLE_EX_FLAG_PIN); }
+
+std::wstring GetModulePath() {
+    const HMODULE module = ModuleOfThisCode(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT);
     wchar_t buffer[kModulePathCapacity] = {};
     ::GetModuleFileNameW(module, buffer, kModulePathCapacity);
     return ToWide(ToCodePage(UpToNull(buffer, kModulePathCapacity), CP_ACP), CP_ACP);

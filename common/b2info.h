@@ -38,4 +38,9 @@ std::wstring GetSpecialFolder(int csidl);
 // code page cannot represent come back as "?"; at most 260 characters.
 std::wstring GetModulePath();
 
+// Keeps the module that contains this code mapped until the process ends, whatever FreeLibrary
+// calls follow: for code that may still run after the host frees the library (a stack that
+// returns into it, a late callback). Pinning again changes nothing.
+void PinThisModule() noexcept;
+
 }  // namespace kelvane

@@ -10,7 +10,12 @@
 namespace kelvane {
 namespace {
 std::atomic<BoundaryReporter> g_reporter{nullptr};
-}
+std::atomic<int> g_activeEntryCalls{0};
+}  // namespace
+
+EntryCallScope::EntryCallScope() noexcept { ++g_activeEntryCalls; }
+EntryCallScope::~EntryCallScope() { --g_activeEntryCalls; }
+int ActiveEntryCalls() noexcept { return g_activeEntryCalls; }
 
 void SetBoundaryReporter(BoundaryReporter reporter) noexcept { g_reporter = reporter; }
 

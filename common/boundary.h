@@ -21,8 +21,21 @@ std::wstring DescribeCurrentException() noexcept;
 // Reports the exception being handled through the module's reporter. Call only inside a catch block.
 void ReportCurrentException() noexcept;
 
+// Counts the entry-point calls of this module that are on a stack now, on any thread.
+// Above one inside an entry point, the host or the system has called us again from inside one
+// of our own calls: a modal loop or a wait that handles messages.
+class EntryCallScope {
+public:
+    EntryCallScope() noexcept;
+    ~EntryCallScope();
+    EntryCallScope(const EntryCallScope&) = delete;
+    EntryCallScope& operator=(const EntryCallScope&) = delete;
+};
+int ActiveEntryCalls() noexcept;
+
 template <class Body>
 void Guarded(Body&& body) noexcept {
+    const EntryCallScope active;
     try {
         std::forward<Body>(body)();
     } catch (...) {
@@ -32,6 +45,7 @@ void Guarded(Body&& body) noexcept {
 
 template <class Result, class Body>
 Result Guarded(Result fallback, Body&& body) noexcept {
+    const EntryCallScope active;
     try {
         return std::forward<Body>(body)();
     } catch (...) {

@@ -5,6 +5,7 @@
 //
 // Options:
 //   --refuse-close          keep the main window open when asked to close
+//   --close-at-once         free the plug-ins on a close request even while their code is on the stack
 //   --version-text TEXT     the text BKA_GetVersion reports (default: this build's)
 //   --plugins FOLDER        where the plug-ins are (default: "PlugIns" beside the executable)
 //   --no-tools-menu         a menu bar without the drop-down at index 5
@@ -43,6 +44,7 @@ constexpr ULONGLONG kLingerAfterUnloadMs = 300;
 
 struct Options {
     bool refuseClose = false;
+    bool closeAtOnce = false;
     bool toolsMenu = true;
     std::wstring versionText = STAND_IN_VERSION_TEXT;
     std::wstring pluginsFolder;
@@ -75,6 +77,8 @@ void ReadOptions() {
         const bool hasValue = i + 1 < count;
         if (option == L"--refuse-close") {
             options.refuseClose = true;
+        } else if (option == L"--close-at-once") {
+            options.closeAtOnce = true;
         } else if (option == L"--no-tools-menu") {
             options.toolsMenu = false;
         } else if (hasValue && option == L"--version-text") {
@@ -124,9 +128,10 @@ void ReportRegistration(const RegisteredCommand& command) {
 }
 
 // The host ends as the real one does: the plug-ins are told, then freed at once. A request that
-// arrives while plug-in code is still on the stack waits until that code has returned.
+// arrives while plug-in code is still on the stack waits until that code has returned, unless
+// the host is to behave as the real one, which gives no such promise.
 void CloseHost(HWND window) {
-    if (InsidePluginCall()) {
+    if (InsidePluginCall() && !options.closeAtOnce) {
         ::SetTimer(window, kDeferredCloseTimer, kDeferredCloseRetryMs, nullptr);
         return;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/b2info.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
 #include "common/message_pump.h"
@@ -157,6 +158,9 @@ public:
         auto context = reinterpret_cast<DWORD_PTR>(state_);
         const DWORD notifications = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_REDIRECT |
                                     WINHTTP_CALLBACK_FLAG_HANDLES;
+        // Closing waits for WinHTTP's last callback only so long; one that comes later, even after
+        // the host has freed the library, must still find the code.
+        PinThisModule();
         if (!::WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
             ::WinHttpSetStatusCallback(handle_, &RequestState::OnStatus, notifications, 0) ==
                 WINHTTP_INVALID_STATUS_CALLBACK) {

@@ -159,6 +159,10 @@ int WINAPI BKC_OnStart() {
 int WINAPI BKC_OnExit() {
     return Guarded(0, [] {
         RaiseInjectedFault(L"BKC_OnExit");
+        // Called from inside another of our calls (a modal loop, a wait that handles messages),
+        // the host frees the library while that code is still on the stack: it stays mapped, so
+        // no detach tears the window object down under it and the stack returns into live code.
+        if (ActiveEntryCalls() > 1) PinThisModule();
         StartedForm().Release();
         return 0;
     });

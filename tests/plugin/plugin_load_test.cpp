@@ -271,6 +271,22 @@ TEST(Exit, HostFreeingTheLibraryRightAfterExitWithTheWindowOpenEndsCleanly) {
     EXPECT_TRUE(run.Has({L"unload", L"Kelvane.dll"})) << run.Text();
 }
 
+// The real host promises nothing about plug-in code on the stack: closed from inside the Save
+// confirmation's own loop, it calls BKC_OnExit and frees the library before that loop returns.
+TEST(Exit, HostFreeingTheLibraryWhileItsDialogLoopRunsEndsCleanly) {
+    const HostSandbox sandbox("old");
+    const HostRun run = sandbox.Run({L"setup", std::wstring(L"await\t") + kWindowCaption, L"click\t" + Id(form1::Button1),
+                                     L"dump", L"close"},
+                                    L"--close-at-once");
+    ExpectEndedCleanly(run);
+    // The close came from inside the confirmation's loop, not after it.
+    const std::vector<ReportLine> dialogs = run.Find({L"window", L"#32770"});
+    EXPECT_TRUE(std::any_of(dialogs.begin(), dialogs.end(),
+                            [](const ReportLine& window) { return window.size() > 3 && window[3] == kWindowCaption; }))
+        << run.Text();
+    EXPECT_TRUE(run.Has({L"unload", L"Kelvane.dll"})) << run.Text();
+}
+
 // ---- Faults stay inside the plug-in ----------------------------------------------------------
 
 struct FaultCase {
