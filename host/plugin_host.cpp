@@ -58,13 +58,14 @@ void LoadPlugins(const std::wstring& folder) {
     const UniqueFind search(first);
     do {
         const std::wstring path = folder + L"\\" + entry.cFileName;
-        const HMODULE module = ::LoadLibraryW(path.c_str());
+        UniqueModule module(::LoadLibraryW(path.c_str()));
         if (!module) {
             Report({L"load", entry.cFileName, L"refused", std::to_wstring(::GetLastError())});
             continue;
         }
         Report({L"load", entry.cFileName, L"loaded"});
-        plugins.push_back({entry.cFileName, module, ResolveEntryPoints(module)});
+        const PluginEntryPoints entries = ResolveEntryPoints(module.get());
+        plugins.push_back({entry.cFileName, std::move(module), entries});
     } while (::FindNextFileW(search.get(), &entry));
 }
 
@@ -99,7 +100,7 @@ bool InsidePluginCall() noexcept { return pluginCallDepth > 0; }
 
 void FreePlugins() {
     while (!plugins.empty()) {
-        ::FreeLibrary(plugins.back().module);
+        plugins.back().module.reset();
         Report({L"unload", plugins.back().fileName});
         plugins.pop_back();
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_handle.h"
+
 namespace kelvane::standin {
 
 struct PluginEntryPoints {
@@ -21,7 +23,7 @@ struct PluginEntryPoints {
 
 struct LoadedPlugin {
     std::wstring fileName;
-    HMODULE module;
+    UniqueModule module;
     PluginEntryPoints entries;
 };
 

@@ -21,6 +21,7 @@
 
 #include "common/code_page_text.h"
 #include "common/integer_text.h"
+#include "common/unique_handle.h"
 #include "host/host_exports.h"
 #include "host/host_report.h"
 #include "host/host_script.h"
@@ -71,6 +72,7 @@ UINT Milliseconds(std::wstring_view text, UINT fallback) {
 void ReadOptions() {
     int count = 0;
     wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const UniqueLocalMemory argsOwner(args);
     options.pluginsFolder = ExecutableFolder() + L"\\PlugIns";
     for (int i = 1; args && i < count; ++i) {
         const std::wstring_view option(args[i]);
@@ -95,7 +97,6 @@ void ReadOptions() {
             options.watchdogMs = Milliseconds(args[++i], 0);
         }
     }
-    ::LocalFree(args);
 }
 
 // The drop-downs of the real host's menu bar; plug-ins add their commands to the one at index 5.

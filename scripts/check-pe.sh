@@ -10,6 +10,7 @@
 #   --allow-import         one more DLL that counts as a system DLL
 #   --export               an export of that name, and with that ordinal when given
 # OBJDUMP names the objdump to use (default: i686-w64-mingw32-objdump).
+export LC_ALL=C  # objdump's output is parsed; keep it untranslated
 set -euo pipefail
 
 usage() { sed -n '4,13p' "$0" >&2; exit 2; }
