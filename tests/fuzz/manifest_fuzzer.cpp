@@ -15,6 +15,7 @@ constexpr int kKey = 7;
 
 // A draw that makes PickMirror choose mirror n out of 0 to count.
 uint32_t DrawFor(int32_t n, int32_t count) {
+    if (count <= 0) return 0;
     const uint64_t choices = static_cast<uint64_t>(count) + 1;
     return static_cast<uint32_t>(((static_cast<uint64_t>(n) << 32) + choices - 1) / choices);
 }

@@ -16,7 +16,8 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   "$source_dir/common/base64.cpp" "$source_dir/common/errors.cpp" "$source_dir/common/integer_text.cpp"
 
 # Each input is both a page and a manifest text; big inputs test the cost on large pages.
-"$build_dir/manifest_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+# A fixed seed keeps the run repeatable: a finding shows up again in the next run.
+"$build_dir/manifest_fuzzer" -seed=1 -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$build_dir/" "$build_dir/corpus" "$here/seeds" 2>"$build_dir/fuzz.log" || {
   tail -n 60 "$build_dir/fuzz.log" >&2
   exit 1
