@@ -7,6 +7,8 @@ if(WIN32)
   add_compile_options(-Wall -Wextra -Wno-cast-function-type -Wno-missing-field-initializers)
   # Deliverables import system DLLs only.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # The release ships without symbols: half the size, nothing a user's machine needs.
+  add_link_options($<$<CONFIG:Release>:-s>)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_compile_options(-Wa,-mbig-obj)
   endif()
