@@ -3,6 +3,7 @@
 # with their ordinals and nothing else, stdcall returns, imports from system DLLs only, the
 # version resource and the isolation manifest.
 # Usage: check_kelvane_dll.sh KELVANE_DLL OBJDUMP WINDRES
+export LC_ALL=C  # objdump's output is parsed; keep it untranslated
 set -uo pipefail
 dll=$1 objdump=$2 windres=$3
 failures=0
