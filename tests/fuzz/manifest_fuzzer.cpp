@@ -6,8 +6,8 @@
 
 #include "common/errors.h"
 #include "common/latin1.h"
-#include "plugin/installer_file_name.h"
-#include "plugin/update_manifest.h"
+#include "common/installer_file_name.h"
+#include "common/update_manifest.h"
 
 namespace {
 

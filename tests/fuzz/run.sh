@@ -12,7 +12,7 @@ build_dir=$(cd "$build_dir" && pwd)
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$source_dir" -o "$build_dir/manifest_fuzzer" \
   "$here/manifest_fuzzer.cpp" \
-  "$source_dir/plugin/update_manifest.cpp" "$source_dir/plugin/installer_file_name.cpp" \
+  "$source_dir/common/update_manifest.cpp" "$source_dir/common/installer_file_name.cpp" \
   "$source_dir/common/base64.cpp" "$source_dir/common/errors.cpp" "$source_dir/common/integer_text.cpp"
 
 # Each input is both a page and a manifest text; big inputs test the cost on large pages.

@@ -1,4 +1,4 @@
-#include "plugin/update_manifest.h"
+#include "common/update_manifest.h"
 
 #include <gtest/gtest.h>
 

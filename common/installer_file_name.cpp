@@ -1,4 +1,4 @@
-#include "plugin/installer_file_name.h"
+#include "common/installer_file_name.h"
 
 #include <algorithm>
 #include <array>

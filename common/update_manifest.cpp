@@ -1,4 +1,4 @@
-#include "plugin/update_manifest.h"
+#include "common/update_manifest.h"
 
 #include <algorithm>
 #include <map>
@@ -8,7 +8,7 @@
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
-#include "plugin/installer_file_name.h"
+#include "common/installer_file_name.h"
 
 namespace kelvane {
 namespace {
