@@ -1,0 +1,61 @@
+// The decisions of an update check and the texts it shows, kept free of Windows so that the
+// rules are tested on their own: which way the version comparison goes, when a timer check stays
+// quiet about a version the user declined, and when the download gives up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvane {
+
+// The plug-in's own version as the manifest's "kelvanever=" counts it.
+inline constexpr int32_t kOwnPluginVersion = 1012;
+
+enum class VersionVerdict {
+    NewerPlugin,   // the page announces a newer plug-in: the host is not looked at
+    HostUpToDate,  // the newest host is not newer than the installed one
+    NewerHost,
+};
+
+VersionVerdict JudgeVersions(int32_t newestPlugin, int32_t installedHost, int32_t newestHost) noexcept;
+
+// A timer check says nothing about a version the user was asked about (Confirm) when the stored
+// answer, given with the don't-show-again tick, was No. Checks the user starts always ask.
+bool StaysQuiet(bool timerCheck, int32_t confirm, int32_t newestHost, int storedAnswer) noexcept;
+
+// A failed download attempt ends the download when the failures before it exceed the number of
+// mirrors the page can offer plus one: the lower of "count=" and the highest mirror number
+// present, so that a huge count with few mirrors cannot retry for ever.
+bool DownloadGivenUp(int64_t failedBefore, int32_t count, int32_t highestMirror) noexcept;
+
+// The texts of the check.
+namespace check_text {
+
+inline constexpr wchar_t kChecking[] = L"Verチェック中です。";
+inline constexpr wchar_t kConnectionFailed[] = L"なんらかの原因で接続できませんでした。";
+inline constexpr wchar_t kNewerPluginCaption[] = L"KelvaneのVerUp";
+inline constexpr wchar_t kUpdatePlugin[] = L"KelvaneをVerUpしてください。";
+inline constexpr wchar_t kReleaseNotesCaption[] = L"インストールの確認１";
+inline constexpr wchar_t kInstallQuestion[] = L"インストールを行いますか？";
+inline constexpr wchar_t kInstallDeclined[] = L"インストールを中止しました。";
+inline constexpr wchar_t kDownloadFailed[] = L"なんらかの問題でダウンロードできませんでした。";
+inline constexpr wchar_t kDigesting[] = L"MD5チェック中です。";
+inline constexpr wchar_t kFileNotReadable[] = L"ファイルが開けませんでした。";
+inline constexpr wchar_t kDigestMismatch[] = L"ダウンロードに失敗しました。";
+inline constexpr wchar_t kInstalling[] = L"インストール中です。";
+inline constexpr wchar_t kUpdaterNotStarted[] = L"更新プログラム(Kelvanew.exe)を起動できませんでした。";
+
+std::wstring NewerPluginPrompt(std::wstring_view newestPlugin);
+std::wstring ReleaseNotesPrompt(std::wstring_view versionDisplay);
+// "is the newest" in two wordings: the up-to-date ending and the quiet ending of a timer check;
+// with periodic checking on, a sentence saying so follows.
+std::wstring UpToDate(std::wstring_view versionDisplay, bool periodicChecking);
+std::wstring QuietlyUpToDate(std::wstring_view versionDisplay, bool periodicChecking);
+std::wstring Downloading(std::wstring_view url);
+// A host version that cannot be read as a number, with the reason.
+std::wstring HostVersionUnreadable(std::wstring_view reason);
+
+}  // namespace check_text
+
+}  // namespace kelvane

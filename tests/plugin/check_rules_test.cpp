@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "common/errors.h"
+#include "plugin/check_flow.h"
+#include "plugin/check_schedule.h"
+#include "plugin/file_date_stamp.h"
+
+namespace kelvane {
+namespace {
+
+int32_t Stamp(int year, int month, int day) { return FileDateStamp({year, month, day}); }
+
+TEST(FileDateStamp, PacksTheDateIntoTheUpperHalfAndWrapsFrom2044) {
+    const struct {
+        CalendarDate date;
+        int32_t stamp;
+    } cases[] = {
+        {{1980, 1, 1}, 0x00210000},
+        {{2026, 12, 16}, static_cast<int32_t>(0x5D900000u)},
+        {{2043, 12, 31}, static_cast<int32_t>(0x7F9F0000u)},
+        {{2044, 1, 1}, static_cast<int32_t>(0x80210000u)},  // negative from here on
+        {{2107, 12, 31}, static_cast<int32_t>(0xFF9F0000u)},
+        {{1979, 12, 31}, 0},
+        {{2108, 1, 1}, 0},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(FileDateStamp(row.date), row.stamp) << row.date.year << "-" << row.date.month << "-" << row.date.day;
+    }
+    EXPECT_LT(Stamp(2044, 6, 1), 0);
+}
+
+TEST(CheckSchedule, IsDueFromTheDayTheIntervalHasPassedWithTheDayFieldCarryingIntoTheMonth) {
+    const struct {
+        CalendarDate stored;
+        int days;
+        CalendarDate lastNotDue;
+        CalendarDate firstDue;
+    } cases[] = {
+        {{2026, 1, 10}, 7, {2026, 1, 16}, {2026, 1, 17}},
+        {{2026, 1, 30}, 7, {2026, 2, 4}, {2026, 2, 5}},
+        {{2026, 2, 28}, 7, {2026, 3, 2}, {2026, 3, 3}},
+        {{2026, 12, 16}, 1, {2026, 12, 16}, {2026, 12, 17}},  // checked today, one day: due tomorrow
+        {{2026, 12, 30}, 3, {2026, 12, 31}, {2027, 1, 1}},
+        {{2044, 1, 10}, 7, {2044, 1, 16}, {2044, 1, 17}},     // negative stamps compare the same
+    };
+    for (const auto& row : cases) {
+        const int32_t stored = FileDateStamp(row.stored);
+        EXPECT_FALSE(IsCheckDue(row.days, stored, FileDateStamp(row.lastNotDue))) << row.stored.month << "/" << row.stored.day;
+        EXPECT_TRUE(IsCheckDue(row.days, stored, FileDateStamp(row.firstDue))) << row.stored.month << "/" << row.stored.day;
+    }
+}
+
+TEST(CheckSchedule, ReadsTheStoredTextsAndTakesWhatIsNoWholeNumberAsNotDue) {
+    const int32_t today = Stamp(2026, 12, 16);
+    const struct {
+        std::wstring_view days;
+        std::wstring_view checkTime;
+        bool due;
+    } cases[] = {
+        {L"7", L"0", true},  // never checked
+        {L"1", L"1569718272", false},  // today's stamp
+        {L"7", L"1569193984", true},   // 2026-12-08
+        {L"", L"0", false},            // no interval chosen
+        {L"7", L"", false},
+        {L"7", L"yesterday", false},
+        {L"7", L"1.5", false},
+        {L"7", L"99999999999", false},
+        // The 32-bit sum wraps below today: due, as the stored value has always made it.
+        {L"7", L"2147483647", true},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(IsCheckDue(row.days, row.checkTime, today), row.due) << ToUtf8(row.days) << " " << ToUtf8(row.checkTime);
+    }
+}
+
+TEST(CheckSchedule, OneDrawInFiveStartsACheck) {
+    // The draw's range split in five equal parts; only the fourth wins. Its bounds are
+    // ceil(3 * 2^32 / 5) and ceil(4 * 2^32 / 5).
+    const uint32_t fourthStarts = 0x9999999A, fifthStarts = 0xCCCCCCCD;
+    EXPECT_FALSE(DrawStartsCheck(0));
+    EXPECT_FALSE(DrawStartsCheck(fourthStarts - 1));
+    EXPECT_TRUE(DrawStartsCheck(fourthStarts));
+    EXPECT_TRUE(DrawStartsCheck(fifthStarts - 1));
+    EXPECT_FALSE(DrawStartsCheck(fifthStarts));
+    EXPECT_FALSE(DrawStartsCheck(UINT32_MAX));
+}
+
+TEST(CheckFlow, JudgesThePluginFirstThenTheHost) {
+    const struct {
+        int32_t plugin, installed, newest;
+        VersionVerdict verdict;
+    } cases[] = {
+        {1013, 2700000, 2650300, VersionVerdict::NewerPlugin},  // the host is not looked at
+        {1012, 2650300, 2700000, VersionVerdict::NewerHost},
+        {0, 2650300, 2700000, VersionVerdict::NewerHost},
+        {1012, 2700000, 2700000, VersionVerdict::HostUpToDate},  // equal counts as up to date
+        {1012, 2700000, 2650300, VersionVerdict::HostUpToDate},
+        {1012, 2650300, 121000001, VersionVerdict::NewerHost},  // a nine-digit VersionNumber
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(JudgeVersions(row.plugin, row.installed, row.newest), row.verdict)
+            << row.plugin << " " << row.installed << " " << row.newest;
+    }
+}
+
+TEST(CheckFlow, OnlyATimerCheckStaysQuietAndOnlyAfterADeclineWithTheTick) {
+    const struct {
+        bool timer;
+        int32_t confirm, newest;
+        int stored;
+        bool quiet;
+    } cases[] = {
+        {true, 2700000, 2700000, 7, true},
+        {true, 2800000, 2700000, 7, true},
+        {false, 2700000, 2700000, 7, false},  // the user asked: always asks back
+        {true, 2700000, 2700000, 6, false},   // Yes with the tick asks again
+        {true, 2700000, 2700000, 0, false},   // no tick
+        {true, 1, 2700000, 7, false},         // first check: Confirm still 1
+        {true, 2650300, 2700000, 7, false},   // a newer version than the one declined
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(StaysQuiet(row.timer, row.confirm, row.newest, row.stored), row.quiet)
+            << row.timer << " " << row.confirm << " " << row.stored;
+    }
+}
+
+TEST(CheckFlow, DownloadGivesUpAfterTheMirrorsThePageCanOfferPlusTwoRetries) {
+    const struct {
+        int32_t count, highestMirror;
+        int64_t attempts;  // failed attempts until the download is given up
+    } cases[] = {
+        {0, 0, 3},
+        {3, 3, 6},
+        {5, 2, 5},                  // fewer mirrors than "count=" says
+        {INT32_MAX, 0, 3},          // a huge count with one mirror ends all the same
+        {INT32_MAX, INT32_MAX - 1, int64_t{INT32_MAX} + 2},  // no overflow in the count
+        {-1, 0, 2},
+    };
+    for (const auto& row : cases) {
+        EXPECT_FALSE(DownloadGivenUp(row.attempts - 2, row.count, row.highestMirror)) << row.count;
+        EXPECT_TRUE(DownloadGivenUp(row.attempts - 1, row.count, row.highestMirror)) << row.count;
+    }
+}
+
+TEST(CheckFlow, UpToDateTextsAddThePeriodicSentenceOnlyWhenPeriodicCheckingIsOn) {
+    EXPECT_EQ(check_text::UpToDate(L"2.70", false), L"最新VerのBecky!(2.70)であろうと思われます。");
+    EXPECT_EQ(check_text::UpToDate(L"2.70", true),
+              L"最新VerのBecky!(2.70)であろうと思われます。\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。");
+    EXPECT_EQ(check_text::QuietlyUpToDate(L"2.70", false), L"最新VerのBecky!は(2.70)であろうと思われます。");
+}
+
+}  // namespace
+}  // namespace kelvane
