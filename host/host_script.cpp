@@ -82,6 +82,12 @@ void ReportRegistrations() {
     }
 }
 
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 HWND ControlOfPluginWindows(HWND hostWindow, int id) {
     for (HWND window = ::GetTopWindow(nullptr); window; window = ::GetNextWindow(window, GW_HWNDNEXT)) {
         if (window == hostWindow || ::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId()) continue;
@@ -134,7 +140,7 @@ HWND NamedControl(HWND hostWindow, const Action& action) {
 }
 
 bool SaveScreenshot(HWND, const Action& action) {
-    const HWND window = FindThreadWindow(Field(action, 1), false);
+    const HWND window = FindAnyThreadWindow(Field(action, 1));
     const bool saved = window && SaveWindowPicture(window, Field(action, 2));
     Report({L"screenshot", Field(action, 2), saved ? L"saved" : L"failed"});
     return true;
@@ -161,6 +167,14 @@ constexpr NamedAction kActions[] = {
     {L"callback", CallLastCallback},
     {L"dump", DumpState},
     {L"await", [](HWND, const Action& action) { return FindThreadWindow(Field(action, 1), false) != nullptr; }},
+    {L"awaitdialog", [](HWND, const Action& action) { return FindThreadWindow(Field(action, 1), true) != nullptr; }},
+    {L"awaittext",
+     [](HWND hostWindow, const Action& action) {
+         const HWND control = ControlOfPluginWindows(hostWindow, IntegerField(action, 1, 0));
+         return control && WindowText(control).find(Field(action, 2)) != std::wstring::npos;
+     }},
+    // Once every plug-in call has returned: whatever it started inside has ended.
+    {L"settle", [](HWND, const Action&) { return !InsidePluginCall(); }},
     {L"dialog", AnswerWaitingDialog},
     {L"click",
      [](HWND hostWindow, const Action& action) {

@@ -7,9 +7,12 @@
 //   callback ID                              call the last registered command callback with ID
 //   dump                                     report the tools menu, the registrations, the windows
 //   await CAPTION                            wait for a visible window (not a dialog) with that caption
+//   awaitdialog CAPTION                      wait for a visible dialog with that caption, leaving it open
+//   awaittext ID TEXT                        wait until the control's text holds TEXT
+//   settle                                   wait until no plug-in call is running (a check has ended)
 //   dialog CAPTION BUTTON [tick]             wait for the dialog, tick its check box, press BUTTON
 //   click ID | settext ID TEXT               press / fill the control with that id
-//   screenshot CAPTION PATH                  save the window with that caption as PNG
+//   screenshot CAPTION PATH                  save the window (or else dialog) with that caption as PNG
 //   wait MILLISECONDS                        let the message loop run
 //   close                                    ask the main window to close, as the updater does
 //

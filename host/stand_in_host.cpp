@@ -10,8 +10,11 @@
 //   --plugins FOLDER        where the plug-ins are (default: "PlugIns" beside the executable)
 //   --no-tools-menu         a menu bar without the drop-down at index 5
 //   --minute-ms N           period of BKC_OnEveryMinute (default one minute)
-//   --script FILE           actions to run once started (host_script.h)
-//   --report FILE           what happened, one line per event (host_report.h)
+//   --script FILE           actions to run once started (host_script.h); default: the file that
+//                           KELVANE_STANDIN_SCRIPT names, so that a host the updater restarts
+//                           can be driven too
+//   --report FILE           what happened, one line per event (host_report.h); default: the file
+//                           that KELVANE_STANDIN_REPORT names
 //   --watchdog-ms N         end the process after N ms whatever state it is in (tests)
 #include <windows.h>
 #include <shellapi.h>
@@ -69,7 +72,15 @@ UINT Milliseconds(std::wstring_view text, UINT fallback) {
     return value && *value > 0 ? static_cast<UINT>(*value) : fallback;
 }
 
+std::wstring Environment(const wchar_t* name) {
+    wchar_t value[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableW(name, value, MAX_PATH);
+    return length < MAX_PATH ? std::wstring(value, length) : std::wstring();
+}
+
 void ReadOptions() {
+    options.scriptPath = Environment(L"KELVANE_STANDIN_SCRIPT");
+    options.reportPath = Environment(L"KELVANE_STANDIN_REPORT");
     int count = 0;
     wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const UniqueLocalMemory argsOwner(args);

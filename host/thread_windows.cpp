@@ -1,13 +1,16 @@
 #include "host/thread_windows.h"
 
+#include <commctrl.h>
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/unique_handle.h"
 #include "host/host_report.h"
+#include "plugin/install_label.h"
 
 namespace kelvane::standin {
 namespace {
@@ -54,10 +57,36 @@ std::vector<HWND> Descendants(HWND parent) {
 
 const wchar_t* Flag(bool value) { return value ? L"1" : L"0"; }
 
+// A progress bar as "position/maximum".
+std::wstring ProgressOf(HWND bar) {
+    return std::to_wstring(::SendMessageW(bar, PBM_GETPOS, 0, 0)) + L"/" +
+           std::to_wstring(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+}
+
+// The plug-in's stage display, line by line as "style:mark" ("bold:current", "plain:none", ...).
+std::wstring StageLinesOf(HWND display) {
+    static constexpr const wchar_t* kStyles[] = {L"plain", L"bold"};
+    static constexpr const wchar_t* kMarks[] = {L"none", L"current", L"finished"};
+    std::wstring text;
+    for (WPARAM line = 0;; ++line) {
+        const LRESULT look = ::SendMessageW(display, kelvane::InstallLabel::kGetLineLook, line, 0);
+        if (look < 0) return text;
+        if (!text.empty()) text += L",";
+        text += std::wstring(kStyles[look & 1]) + L":" + kMarks[std::min<LRESULT>((look >> 8) & 0xFF, 2)];
+    }
+}
+
+std::wstring ContentOf(HWND control) {
+    const std::wstring className = ClassOf(control);
+    if (className == PROGRESS_CLASSW) return ProgressOf(control);
+    if (className == kelvane::InstallLabel::kClassName) return StageLinesOf(control);
+    return TextOf(control);
+}
+
 void ReportControl(HWND control) {
     const std::wstring tick = IsCheckBox(control) ? Flag(::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED) : L"-";
     Report({L"control", std::to_wstring(::GetDlgCtrlID(control)), ClassOf(control), Flag(IsShown(control)),
-            Flag(::IsWindowEnabled(control)), tick, TextOf(control)});
+            Flag(::IsWindowEnabled(control)), tick, ContentOf(control)});
 }
 
 HWND FindChildByText(HWND parent, const std::wstring& text) {
@@ -100,6 +129,11 @@ void ReportThreadWindows(HWND hostWindow) {
         Report({L"window", ClassOf(window), Flag(IsShown(window)), TextOf(window)});
         for (const HWND control : Descendants(window)) ReportControl(control);
     }
+}
+
+HWND FindAnyThreadWindow(const std::wstring& caption) {
+    if (const HWND window = FindThreadWindow(caption, false)) return window;
+    return FindThreadWindow(caption, true);
 }
 
 HWND FindThreadWindow(const std::wstring& caption, bool dialog) {

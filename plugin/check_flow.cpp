@@ -15,13 +15,12 @@ std::wstring WithPeriodicSentence(std::wstring text, bool periodicChecking) {
 
 }  // namespace
 
-VersionVerdict JudgeVersions(int32_t newestPlugin, int32_t installedHost, int32_t newestHost) noexcept {
-    if (newestPlugin > kOwnPluginVersion) return VersionVerdict::NewerPlugin;
-    return newestHost > installedHost ? VersionVerdict::NewerHost : VersionVerdict::HostUpToDate;
-}
+bool IsNewerPlugin(int32_t newestPlugin) noexcept { return newestPlugin > kOwnPluginVersion; }
 
-bool StaysQuiet(bool timerCheck, int32_t confirm, int32_t newestHost, int storedAnswer) noexcept {
-    return timerCheck && confirm >= newestHost && storedAnswer == kAnswerNo;
+bool IsNewerHost(int32_t installedHost, int32_t newestHost) noexcept { return newestHost > installedHost; }
+
+bool StaysQuiet(int32_t confirm, int32_t newestHost, int storedAnswer) noexcept {
+    return confirm >= newestHost && storedAnswer == kAnswerNo;
 }
 
 bool DownloadGivenUp(int64_t failedBefore, int32_t count, int32_t highestMirror) noexcept {

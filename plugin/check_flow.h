@@ -12,17 +12,16 @@ namespace kelvane {
 // The plug-in's own version as the manifest's "kelvanever=" counts it.
 inline constexpr int32_t kOwnPluginVersion = 1012;
 
-enum class VersionVerdict {
-    NewerPlugin,   // the page announces a newer plug-in: the host is not looked at
-    HostUpToDate,  // the newest host is not newer than the installed one
-    NewerHost,
-};
+// A newer plug-in is announced first; the host is then not looked at.
+bool IsNewerPlugin(int32_t newestPlugin) noexcept;
 
-VersionVerdict JudgeVersions(int32_t newestPlugin, int32_t installedHost, int32_t newestHost) noexcept;
+// A newest host equal to the installed one counts as up to date.
+bool IsNewerHost(int32_t installedHost, int32_t newestHost) noexcept;
 
-// A timer check says nothing about a version the user was asked about (Confirm) when the stored
-// answer, given with the don't-show-again tick, was No. Checks the user starts always ask.
-bool StaysQuiet(bool timerCheck, int32_t confirm, int32_t newestHost, int storedAnswer) noexcept;
+// A timer check says nothing about a version no newer than the one the user was last asked
+// about (Confirm) when the answer stored with the don't-show-again tick was No. (Checks the
+// user starts always ask: only timer checks ask this.)
+bool StaysQuiet(int32_t confirm, int32_t newestHost, int storedAnswer) noexcept;
 
 // A failed download attempt ends the download when the failures before it exceed the number of
 // mirrors the page can offer plus one: the lower of "count=" and the highest mirror number

@@ -140,13 +140,13 @@ DsaDialogRegistry& DsaDialogs() {
     return registry;
 }
 
-void RegisterConfirmationDialog() {
+void RegisterConfirmationDialog(std::wstring_view storeKey) {
     DsaDialogRegistry& dialogs = DsaDialogs();
     if (!dialogs.HasCheckMarkText(kConfirmCheckMarkKind, kConfirmCheckMarkText))
         dialogs.RegisterCheckMarkText(kConfirmCheckMarkKind, std::wstring(kConfirmCheckMarkText));
     dialogs.RegisterDialog(kConfirmDialogId, std::wstring(kConfirmDialogName),
                            std::wstring(kConfirmDialogDescription),
-                           DsaRegistryStorage{HKEY_CURRENT_USER, std::wstring(kDsaStoreKey)}, kConfirmCheckMarkKind);
+                           DsaRegistryStorage{HKEY_CURRENT_USER, std::wstring(storeKey)}, kConfirmCheckMarkKind);
 }
 
 }  // namespace kelvane

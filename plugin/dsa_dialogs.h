@@ -94,8 +94,8 @@ private:
 DsaDialogRegistry& DsaDialogs();
 
 // The window creation's part: the check-mark text of kind 25 and dialog 4 "Confirm" stored
-// under HKEY_CURRENT_USER\Software\B2\Kelvane. A window created again in the same library
-// finds them registered already and leaves them as they are.
-void RegisterConfirmationDialog();
+// under HKEY_CURRENT_USER\storeKey (kDsaStoreKey in the delivered library). A window created
+// again in the same library finds them registered already and leaves them as they are.
+void RegisterConfirmationDialog(std::wstring_view storeKey = kDsaStoreKey);
 
 }  // namespace kelvane

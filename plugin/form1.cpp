@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/win32_error.h"
+#include "plugin/check_environment.h"
 #include "plugin/dsa_dialogs.h"
 #include "plugin/form1_controls.h"
 #include "plugin/form1_layout.h"
@@ -18,6 +19,7 @@
 #include "plugin/password_protection.h"
 #include "plugin/setting_values.h"
 #include "plugin/settings_file.h"
+#include "plugin/update_check.h"
 #include "plugin/visual_styles.h"
 #include "plugin/window_class.h"
 #include "plugin/window_fonts.h"
@@ -35,7 +37,10 @@ constexpr DWORD kFormExtendedStyle = WS_EX_CONTROLPARENT;
 constexpr UINT kReleaseMessage = WM_APP + 1;
 constexpr int kEnvelopeIconId = 100;
 constexpr COLORREF kLinkColour = RGB(0, 0, 255);
-constexpr int kShowNormal = SW_SHOWNORMAL;
+constexpr int kShowCommand = SW_SHOW;
+// Yes and No, the question icon, on top of every window.
+constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
+static_assert(kQuestionStyle == 0x40024);
 constexpr int kLabel2Width = 46;
 constexpr const wchar_t* kSavedMessage = L"設定を保存しました。";
 
@@ -72,7 +77,8 @@ struct TForm1::Controls {
     HWND lastFocus = nullptr;
 };
 
-TForm1::TForm1(HINSTANCE pluginModule) : module_(pluginModule), controls_(std::make_unique<Controls>(pluginModule)) {
+TForm1::TForm1(HINSTANCE pluginModule)
+    : module_(pluginModule), controls_(std::make_unique<Controls>(pluginModule)), check_(std::make_unique<UpdateCheck>()) {
     CommonControlsScope commonControls;  // the controls are bound to the version in force at creation
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&classes);
@@ -100,7 +106,7 @@ void TForm1::CreateControls() {
     CreateForm1Controls(module_, window_, static_cast<HFONT>(controls_->font.get()), stageDisplay_, controls_->handles);
 }
 
-void TForm1::FormCreate() { RegisterConfirmationDialog(); }
+void TForm1::FormCreate() { RegisterConfirmationDialog(ConfirmationStoreKey()); }
 
 HWND TForm1::Handle() const noexcept { return window_; }
 
@@ -184,18 +190,22 @@ void TForm1::Button1Click() {
     ShowPlainMessage(kSavedMessage);
 }
 
-void TForm1::Button2Click() {}
+void TForm1::Button2Click() { check_->Run(*this, {AppPath, TempPath}, B2TimeProc, FormVisible); }
+
+bool TForm1::CheckRunning() const noexcept { return check_->Running(); }
+
+void TForm1::CancelCheck() noexcept { check_->Cancel(); }
 
 void TForm1::Button3Click() {
     if (window_) ::ShowWindow(window_, SW_HIDE);
 }
 
 void TForm1::Button4Click() {
-    ::ShellExecuteW(window_, L"open", AppPath.c_str(), L"", AppPath.c_str(), kShowNormal);
+    ::ShellExecuteW(ApplicationWindow(), L"open", AppPath.c_str(), L"", AppPath.c_str(), kShowCommand);
 }
 
 void TForm1::Label3Click() {
-    ::ShellExecuteW(window_, L"open", settings::kHomePageUrl, nullptr, nullptr, kShowNormal);
+    ::ShellExecuteW(ApplicationWindow(), L"open", settings::kHomePageUrl, nullptr, nullptr, kShowCommand);
 }
 
 // Counts are taken by their low 32 bits. A total that is unknown (announced as -1) or reads as
@@ -226,6 +236,10 @@ void TForm1::ShowSettings(bool visible) {
 void TForm1::ShowStageDisplay(bool visible) { ::ShowWindow(Control(JvInstallLabel1), visible ? SW_SHOW : SW_HIDE); }
 
 InstallLabel& TForm1::StageDisplay() noexcept { return stageDisplay_; }
+
+void TForm1::SetStageExclusive(int line, StageStyle style, StageMark mark) { stageDisplay_.SetExclusive(line, style, mark); }
+
+void TForm1::SetStageStyle(int line, StageStyle style, StageMark mark) { stageDisplay_.SetStyle(line, style, mark); }
 
 void TForm1::SetVersionCaption(const std::wstring& text) {
     SetText(Label2, text);
@@ -287,6 +301,23 @@ std::wstring TForm1::ProxyHost() const { return Text(LabeledEdit1); }
 std::wstring TForm1::ProxyPort() const { return Text(LabeledEdit2); }
 std::wstring TForm1::ProxyUser() const { return Text(LabeledEdit3); }
 std::wstring TForm1::ProxyPassword() const { return Text(LabeledEdit4); }
+
+HWND TForm1::ApplicationWindow() const noexcept { return window_; }
+
+// ---- Prompts -------------------------------------------------------------------------------
+
+int TForm1::AskYesNo(const std::wstring& text, const std::wstring& caption) {
+    return ::MessageBoxW(ApplicationWindow(), text.c_str(), caption.c_str(), kQuestionStyle);
+}
+
+int TForm1::AskToInstall(const std::wstring& text) {
+    return DsaDialogs().ShowDialog(kConfirmDialogId, {DialogType::Confirmation, text, {kYesButton, kNoButton},
+                                                      kResultYes, kResultNo, {}});
+}
+
+void TForm1::ShowPlainDialog(std::wstring_view text) { ShowPlainMessage(text); }
+
+void TForm1::ShowErrorDialog(std::wstring_view text) { ShowErrorMessage(text); }
 
 void TForm1::SetChecked(int id, bool checked) {
     ::SendMessageW(Control(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

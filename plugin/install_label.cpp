@@ -54,6 +54,12 @@ void InstallLabel::Paint(HDC dc) const {
     }
 }
 
+LRESULT InstallLabel::LineLook(WPARAM line) const {
+    if (line >= static_cast<WPARAM>(StageLines::kCount)) return -1;
+    const StageLine& look = lines_[static_cast<int>(line)];
+    return (look.style == StageStyle::Bold ? 1 : 0) | ((static_cast<int>(look.mark) + 1) << 8);
+}
+
 LRESULT CALLBACK InstallLabel::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     return Guarded(LRESULT{0}, [&]() -> LRESULT {
         if (message == WM_NCCREATE) {
@@ -68,6 +74,7 @@ LRESULT CALLBACK InstallLabel::WindowProcedure(HWND window, UINT message, WPARAM
             ::EndPaint(window, &paint);
             return 0;
         }
+        if (self && message == kGetLineLook) return self->LineLook(wParam);
         if (self && message == WM_NCDESTROY) {
             self->window_ = nullptr;
             ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -12,6 +12,10 @@ namespace kelvane {
 class InstallLabel {
 public:
     static constexpr const wchar_t* kClassName = L"KelvaneInstallLabel";
+    // Asks the control how a line looks, for programs that read the window as a user sees it:
+    // wParam is the line; the result holds the style in its low byte (0 plain, 1 bold) and the
+    // mark plus one in the next (0 none, 1 current, 2 finished), or -1 for no such line.
+    static constexpr UINT kGetLineLook = WM_USER + 1;
     static WNDPROC Procedure() noexcept { return &WindowProcedure; }
 
     InstallLabel() = default;
@@ -30,6 +34,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
     void Paint(HDC dc) const;
+    LRESULT LineLook(WPARAM line) const;
     void Redraw() const;
 
     HWND window_ = nullptr;

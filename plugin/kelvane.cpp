@@ -18,6 +18,7 @@
 #include "plugin/form1.h"
 #include "plugin/injected_fault.h"
 #include "plugin/past_installers.h"
+#include "plugin/periodic_check.h"
 #include "plugin/plugin_info.h"
 #include "plugin/shared_random.h"
 #include "plugin/visual_styles.h"
@@ -115,13 +116,20 @@ void WINAPI OnMenuCommand(HWND, int commandId) noexcept {
         RaiseInjectedFault(L"OnMenuCommand");
         if (commandId < 0) return;
         const auto id = static_cast<std::uint32_t>(commandId);
-        if (id == webCommandId) ::ShellExecuteW(nullptr, L"open", settings::kMakerPageUrl, nullptr, nullptr, SW_SHOW);
+        if (id == webCommandId) {
+            const HWND owner = Form1 ? Form1->ApplicationWindow() : nullptr;
+            ::ShellExecuteW(owner, L"open", settings::kMakerPageUrl, nullptr, nullptr, SW_SHOW);
+        }
         if (id == checkCommandId) {
             TForm1& form = StartedForm();
-            form.B2TimeProc = false;
-            form.ShowStageDisplay(true);
+            // One check at a time: while one runs (its waits let the host call us meanwhile),
+            // the command only brings its window up.
+            if (!form.CheckRunning()) {
+                form.B2TimeProc = false;
+                form.ShowStageDisplay(true);
+            }
             form.Show();
-            form.ClickButton2();
+            if (!form.CheckRunning()) form.ClickButton2();
         }
     });
 }
@@ -163,7 +171,9 @@ int WINAPI BKC_OnExit() {
         // the host frees the library while that code is still on the stack: it stays mapped, so
         // no detach tears the window object down under it and the stack returns into live code.
         if (ActiveEntryCalls() > 1) PinThisModule();
-        StartedForm().Release();
+        TForm1& form = StartedForm();
+        form.CancelCheck();
+        form.Release();
         return 0;
     });
 }
@@ -180,10 +190,10 @@ int WINAPI BKC_OnMenuInit(HWND, HMENU menu, int menuType) {
     });
 }
 
-// The periodic trigger comes with the update check; until then a minute passes unnoticed.
 int WINAPI BKC_OnEveryMinute() {
     return Guarded(0, [] {
         RaiseInjectedFault(L"BKC_OnEveryMinute");
+        if (Form1) OnEveryMinute(*Form1, minuteCounter);
         return 0;
     });
 }
@@ -192,8 +202,10 @@ int WINAPI BKC_OnPlugInSetup(HWND) {
     return Guarded(1, [] {
         RaiseInjectedFault(L"BKC_OnPlugInSetup");
         TForm1& form = StartedForm();
-        form.B2TimeProc = false;
-        form.ShowStageDisplay(false);
+        if (!form.CheckRunning()) {
+            form.B2TimeProc = false;
+            form.ShowStageDisplay(false);
+        }
         form.Show();
         return 1;
     });

@@ -17,7 +17,7 @@ add_library(kelvane_plugin_shell OBJECT
   past_installers.cpp
   anti_debugging.cpp
   working_folders.cpp
-  shared_random.cpp
+  periodic_check.cpp
 )
 target_link_libraries(kelvane_plugin_shell PUBLIC kelvane_window kelvane_host_gate kelvane_common_win shell32)
 
@@ -34,10 +34,12 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kelvane.def.in ${CMAKE_CURRENT_BINARY_DIR}/kelvane.def @ONLY)
 set(KELVANE_PLUGIN_DEF ${CMAKE_CURRENT_BINARY_DIR}/kelvane.def CACHE INTERNAL "Exports of the plug-in library")
 
-# kelvane_add_plugin_library(TARGET FAULT_SOURCE): the library with the given fault hook.
+# kelvane_add_plugin_library(TARGET FAULT_SOURCE [ENVIRONMENT_SOURCE]): the library with the given
+# fault hook and, for a test copy, a check environment of its own.
 function(kelvane_add_plugin_library target fault_source)
   add_library(${target} SHARED
     ${fault_source}
+    ${ARGN}
     ${KELVANE_PLUGIN_DEF}
     ${CMAKE_SOURCE_DIR}/plugin/kelvane.rc
     ${KELVANE_WINDOW_RC}

@@ -1,5 +1,6 @@
 #include "plugin/plugin_info.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -10,10 +11,10 @@
 namespace kelvane {
 namespace {
 
-static_assert(sizeof settings::kPluginAuthor <= kPluginInfoFieldSize,
-              "the author name must fit its field with the terminating zero");
-
-void CopyWithTerminator(char* destination, std::string_view text) {
+// The description is the record's last field and has no limit of its own.
+void CopyWithTerminator(char* destination, std::string_view text, std::size_t fieldSize = SIZE_MAX) {
+    // The build refuses an author name that cannot fit; this keeps the host's memory safe regardless.
+    if (text.size() >= fieldSize) throw std::length_error("an information field does not fit its 80 bytes");
     std::memcpy(destination, text.data(), text.size());
     destination[text.size()] = '\0';
 }
@@ -22,9 +23,10 @@ void CopyWithTerminator(char* destination, std::string_view text) {
 
 void FillPluginInfo(char* record) {
     if (!record) throw std::invalid_argument("the host gave no information record");
-    CopyWithTerminator(record + kPluginNameOffset, kPluginName);
-    CopyWithTerminator(record + kPluginAuthorOffset, settings::kPluginAuthor);
-    CopyWithTerminator(record + kPluginVersionOffset, kPluginVersionText);
+    CopyWithTerminator(record + kPluginNameOffset, kPluginName, kPluginInfoFieldSize);
+    CopyWithTerminator(record + kPluginAuthorOffset, ToCodePage(settings::kPluginAuthor, kShiftJisCodePage),
+                       kPluginInfoFieldSize);
+    CopyWithTerminator(record + kPluginVersionOffset, kPluginVersionText, kPluginInfoFieldSize);
     CopyWithTerminator(record + kPluginDescriptionOffset, ToCodePage(kPluginDescription, kShiftJisCodePage));
 }
 

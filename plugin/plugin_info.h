@@ -16,8 +16,8 @@ inline constexpr char kPluginName[] = "Kelvane Check Plugin";
 inline constexpr char kPluginVersionText[] = "1.012";
 inline constexpr std::wstring_view kPluginDescription = L"Becky!にアップデートチェック機能を付加します。";
 
-// Writes the four zero-terminated texts, the description in Shift-JIS whatever the system's
-// code page, into the host's record.
+// Writes the four zero-terminated texts, the author and the description in Shift-JIS whatever
+// the system's code page, into the host's record.
 void FillPluginInfo(char* record);
 
 }  // namespace kelvane

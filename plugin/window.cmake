@@ -13,7 +13,8 @@ if(WIN32)
     window_class.cpp
     window_fonts.cpp
   )
-  target_link_libraries(kelvane_window PUBLIC kelvane_stage_lines kelvane_dialogs comctl32 shell32 user32 gdi32)
+  target_link_libraries(kelvane_window PUBLIC
+    kelvane_stage_lines kelvane_dialogs kelvane_update_check comctl32 shell32 user32 gdi32)
   # Resources inside a static library are dropped by the linker: the library that links the
   # window adds this script to its own sources.
   set(KELVANE_WINDOW_RC ${CMAKE_CURRENT_SOURCE_DIR}/form1.rc CACHE INTERNAL "Resources of the plug-in's window")

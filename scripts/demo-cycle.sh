@@ -1,79 +1,144 @@
 #!/usr/bin/env bash
-# Usage (inside scripts/wine-session): demo-cycle.sh BUILD_DIR
-# One update of the stand-in host by Kelvanew: the older host is installed and running, the
-# updater closes it, runs the stand-in installer, verifies the newer host and starts it.
+# Usage (inside scripts/wine-session): demo-cycle.sh WIN64_BUILD_DIR NATIVE_BUILD_DIR [OUT_DIR]
+# A whole update cycle as a user meets it. The older stand-in host is installed with Kelvane.dll
+# in its plug-ins folder and Kelvanew.exe beside it; the publisher's page for the newer host is
+# made with kelvane-publish and served, with the stand-in installer, at the address the win64
+# library knows. The host is started, "最新Verをチェックする..." chosen from its menu and the
+# prompts answered; the plug-in downloads, verifies and hands over to Kelvanew, which closes the
+# host, installs and starts the newer host, whose own check then finds it up to date.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+native=$(cd "$2" && pwd)
 wine=${KELVANE_WINE_LOADER:?run under scripts/wine-session}
 : "${WINEPREFIX:?run under scripts/wine-session}"
-out=$build/demo
-mkdir -p "$out"
+out=${3:-$build/demo}
+rm -rf "$out"
+mkdir -p "$out/served/ver" "$out/screenshots"
 
+# The address the win64 library has built in (CMakePresets.json).
+port=18471
 host_folder='C:\Program Files (x86)\RimArts\B2'
 host_folder_unix="$WINEPREFIX/drive_c/Program Files (x86)/RimArts/B2"
-app_folder_unix="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/AppData/Roaming/Kelvane"
-app_folder="C:\\users\\${USER:-$(id -un)}\\AppData\\Roaming\\Kelvane"
+user_name=${USER:-$(id -un)}
+app_folder_unix="$WINEPREFIX/drive_c/users/$user_name/AppData/Roaming/Kelvane"
 
 say() { printf '\n== %s\n' "$*"; }
+windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
 # The "FileVersion" text of a version resource (UTF-16 inside the file).
 file_version() {
   perl -0777 -ne 'if (/F\0i\0l\0e\0V\0e\0r\0s\0i\0o\0n\0\0\0(?:\0\0)?((?:[ -~]\0)+)/) { ($v = $1) =~ s/\0//g; print "$v\n" }' "$1"
 }
 
-host_window_open() { "$wine" winedbg --command "info wnd" 2>/dev/null | grep -q Becky2MainFrame; }
-
-wait_for_host_window() {  # $1: open or closed
-  for _ in $(seq 60); do
-    if host_window_open; then [[ $1 == open ]] && return 0; else [[ $1 == closed ]] && return 0; fi
-    sleep 0.5
+# waits for a line of a report; $1 report, $2 pattern, $3 seconds
+await_report() {
+  for _ in $(seq $(($3 * 10))); do
+    grep -qE "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
   done
-  echo "demo: the host window did not become $1" >&2
+  echo "demo: gave up waiting for '$2' in $(basename "$1")" >&2
   return 1
 }
 
-say "Installing the older stand-in host into $host_folder"
-mkdir -p "$host_folder_unix"
+# The report's lines worth showing, tabs as " | ".
+show_report() {
+  grep -E "^(do|dialog|screenshot|call	BKC_OnExit|unload|control	101(5|7)	)" "$1" | sed 's/\t/ | /g'
+}
+
+server_pid=
+cleanup() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  "$wine" reg delete 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /f /reg:32 >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+say "Installing the older stand-in host, Kelvane.dll and Kelvanew.exe into $host_folder"
+rm -rf "$host_folder_unix" "$app_folder_unix"
+mkdir -p "$host_folder_unix/PlugIns/Kelvane"
 cp "$build/host/old/B2.exe" "$host_folder_unix/B2.exe"
+cp "$build/plugin/Kelvane.dll" "$host_folder_unix/PlugIns/Kelvane.dll"
+cp "$build/updater/Kelvanew.exe" "$host_folder_unix/PlugIns/Kelvane/Kelvanew.exe"
 "$wine" reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /v UninstallString \
   /d "$host_folder\\Uninst.exe /U" /f /reg:32 >/dev/null 2>&1
-echo "uninstall entry (32-bit view): UninstallString = $host_folder\\Uninst.exe /U"
+"$wine" reg delete 'HKCU\Software\B2\Kelvane' /f >/dev/null 2>&1 || true
 before=$(file_version "$host_folder_unix/B2.exe")
 echo "installed B2.exe: FileVersion $before"
+(cd "$host_folder_unix" && find . -type f | sort | sed 's/^\./  /')
 
-say "Starting the host"
-"$wine" "$host_folder\\B2.exe" >/dev/null 2>&1 &
-wait_for_host_window open
-echo "the host's main window (Becky2MainFrame) is open"
+say "Publishing the newer host: kelvane-publish make"
+# The stand-in installer, made large enough that the download and the digest can be watched.
+cp "$build/host/installer/bk270.exe" "$out/served/bk270.exe"
+head -c $((24 * 1024 * 1024)) /dev/zero >>"$out/served/bk270.exe"
+printf '<html><body>Becky! 2.70 release notes (stand-in)</body></html>\n' >"$out/served/readme.html"
+publish_args=(make --out "$out/served/ver/kelvane.html" --installer "$out/served/bk270.exe"
+  --mirror "http://127.0.0.1:$port/,http://127.0.0.1:$port/bk270.exe"
+  --ver-display 2.70 --ver-number 02700000 --readme "http://127.0.0.1:$port/readme.html"
+  --host-exe "$build/host/new/B2.exe" --kelvane-ver 1012)
+echo "kelvane-publish ${publish_args[*]}"
+"$native/tools/kelvane-publish" "${publish_args[@]}"
+echo "-- what the plug-in will read (kelvane-publish inspect):"
+"$native/tools/kelvane-publish" inspect "$out/served/ver/kelvane.html" | sed 's/^/  /'
 
-say "Handing over to Kelvanew as the plug-in does"
-mkdir -p "$app_folder_unix"
-cp "$build/host/installer/bk270.exe" "$app_folder_unix/bk270.exe"
-digest=$(md5sum <"$build/host/new/B2.exe" | cut -c1-32 | tr a-f A-F)
-echo "Kelvanew.exe \"$app_folder\\bk270.exe\" \"$digest\" install S"
-# No input: a pause after a failure ends at once instead of waiting for Enter.
-"$wine" "$build/updater/Kelvanew.exe" "$app_folder\\bk270.exe" "$digest" install S </dev/null >"$out/kelvanew-output.txt" 2>/dev/null
-echo "-- Kelvanew's console (code page 932, shown as UTF-8):"
-iconv -f CP932 -t UTF-8 "$out/kelvanew-output.txt" | tr -d '\r'
+say "Serving it on http://127.0.0.1:$port/"
+"$native/tools/kelvane-update-server" --root "$out/served" --port "$port" --log >"$out/server.out" 2>"$out/server.log" &
+server_pid=$!
+await_report "$out/server.out" '^port ' 10
 
-say "After the update"
+say "Starting the host and choosing 最新Verをチェックする... from its menu"
+shot() { windows_path "$out/screenshots/$1.png"; }
+cat >"$out/first-host.txt" <<SCRIPT
+menu	最新Verをチェックする...
+awaitdialog	インストールの確認１
+screenshot	Kelvane	$(shot 1-checking)
+screenshot	インストールの確認１	$(shot 2-release-notes-prompt)
+dialog	インストールの確認１	いいえ(&N)
+awaitdialog	確認
+screenshot	確認	$(shot 3-install-prompt)
+dialog	確認	はい(&Y)
+awaittext	1017	をダウンロード中です。
+wait	400
+screenshot	Kelvane	$(shot 4-download)
+awaittext	1017	MD5チェック中です。
+wait	200
+screenshot	Kelvane	$(shot 5-digest)
+awaittext	1017	インストール中です。
+screenshot	Kelvane	$(shot 6-installing)
+dump
+SCRIPT
+# The host that Kelvanew starts again finds its script through the environment it inherits.
+cat >"$out/second-host.txt" <<SCRIPT
+wait	1000
+screenshot	Becky! Internet Mail (stand-in)	$(shot 7-restarted-host)
+menu	最新Verをチェックする...
+settle
+screenshot	Kelvane	$(shot 8-up-to-date)
+dump
+close
+SCRIPT
+export KELVANE_STANDIN_SCRIPT KELVANE_STANDIN_REPORT
+KELVANE_STANDIN_SCRIPT=$(windows_path "$out/second-host.txt")
+KELVANE_STANDIN_REPORT=$(windows_path "$out/second-host-report.txt")
+"$wine" "$host_folder\\B2.exe" --script "$(windows_path "$out/first-host.txt")" \
+  --report "$(windows_path "$out/first-host-report.txt")" >/dev/null 2>&1 &
+await_report "$out/first-host-report.txt" '^ended' 120
+echo "-- the first host, as its report tells it:"
+show_report "$out/first-host-report.txt"
+
+say "Kelvanew closed the host, installed and started it again"
+await_report "$out/second-host-report.txt" '^ended' 120
 after=$(file_version "$host_folder_unix/B2.exe")
 echo "installed B2.exe: FileVersion $after"
-wait_for_host_window open
-echo "the restarted host's main window is open"
-sleep 1
-import -window root "$out/demo.png"
-echo "screenshot: $out/demo.png"
+echo "-- the restarted host's own check:"
+show_report "$out/second-host-report.txt"
+echo "-- the requests the update server answered:"
+sed 's/^/  /' "$out/server.log"
+echo "-- screenshots:"
+ls "$out/screenshots" | sed "s|^|  $out/screenshots/|"
 
-say "Closing the restarted host"
-"$wine" taskkill /im B2.exe >/dev/null 2>&1 || true
-wait_for_host_window closed
-echo "the host has ended"
-"$wine" reg delete 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /f /reg:32 >/dev/null 2>&1 || true
-
-if [[ "$after" != "$before" ]] && grep -qF "$(printf 'Becky!を起動中です...' | iconv -f UTF-8 -t CP932)" "$out/kelvanew-output.txt"; then
-  say "The host was updated from $before to $after and started again"
+up_to_date=$(grep -P '^control\t1017\t' "$out/second-host-report.txt" | tail -1 | cut -f7)
+if [[ "$before" == "2, 65, 3, 0" && "$after" == "2, 70, 0, 0" && "$up_to_date" == "最新VerのBecky!(2.70)であろうと思われます。"* ]]; then
+  say "The host was updated from $before to $after, and its check finds it up to date"
 else
-  say "The update did not complete" >&2
+  say "The update cycle did not complete (FileVersion $before -> $after; status: $up_to_date)" >&2
   exit 1
 fi

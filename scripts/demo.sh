@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-scripts/wine-session build/win64 scripts/demo-cycle.sh build/win64
+scripts/wine-session build/win64 scripts/demo-cycle.sh build/win64 build/native

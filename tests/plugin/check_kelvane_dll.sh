@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static checks of the i686 plug-in library, which cannot run here: the six undecorated exports
-# with their ordinals and nothing else, stdcall returns, imports from system DLLs only, the
-# version resource and the isolation manifest.
+# with their ordinals and nothing else, stdcall returns, imports from system DLLs only (WinHTTP
+# and CNG among them), the version resource and the isolation manifest.
 # Usage: check_kelvane_dll.sh KELVANE_DLL OBJDUMP WINDRES
 export LC_ALL=C  # objdump's output is parsed; keep it untranslated
 set -uo pipefail
@@ -15,6 +15,11 @@ OBJDUMP=$objdump "$(dirname "$0")/../../scripts/check-pe.sh" "$dll" --machine i3
   --export BKC_OnPlugInSetup@5 --export BKC_OnPlugInInfo@6 || fail "check-pe found faults"
 
 headers=$("$objdump" -p "$dll") || { echo "cannot read $dll" >&2; exit 1; }
+
+# ---- The library checks and verifies: it fetches with WinHTTP and digests with CNG
+for needed in WINHTTP.dll bcrypt.dll; do
+  grep -qiE "DLL Name: $needed\$" <<<"$headers" || fail "does not import $needed"
+done
 
 # ---- Exports: these six and nothing else, no decorated aliases
 grep -q 'Ordinal Base 1$' <<<"$headers" || fail "ordinal base is not 1"

@@ -87,42 +87,37 @@ TEST(CheckSchedule, OneDrawInFiveStartsACheck) {
     EXPECT_FALSE(DrawStartsCheck(UINT32_MAX));
 }
 
-TEST(CheckFlow, JudgesThePluginFirstThenTheHost) {
+TEST(CheckFlow, ComparesVersionsAsNumbers) {
+    for (const int32_t plugin : {0, 1, 1012}) EXPECT_FALSE(IsNewerPlugin(plugin)) << plugin;
+    EXPECT_TRUE(IsNewerPlugin(1013));
+
     const struct {
-        int32_t plugin, installed, newest;
-        VersionVerdict verdict;
-    } cases[] = {
-        {1013, 2700000, 2650300, VersionVerdict::NewerPlugin},  // the host is not looked at
-        {1012, 2650300, 2700000, VersionVerdict::NewerHost},
-        {0, 2650300, 2700000, VersionVerdict::NewerHost},
-        {1012, 2700000, 2700000, VersionVerdict::HostUpToDate},  // equal counts as up to date
-        {1012, 2700000, 2650300, VersionVerdict::HostUpToDate},
-        {1012, 2650300, 121000001, VersionVerdict::NewerHost},  // a nine-digit VersionNumber
+        int32_t installed, newest;
+        bool newer;
+    } hosts[] = {
+        {2650300, 2700000, true},
+        {2700000, 2700000, false},  // equal counts as up to date
+        {2700000, 2650300, false},
+        {2650300, 121000001, true},  // a nine-digit VersionNumber
     };
-    for (const auto& row : cases) {
-        EXPECT_EQ(JudgeVersions(row.plugin, row.installed, row.newest), row.verdict)
-            << row.plugin << " " << row.installed << " " << row.newest;
-    }
+    for (const auto& row : hosts) EXPECT_EQ(IsNewerHost(row.installed, row.newest), row.newer) << row.newest;
 }
 
-TEST(CheckFlow, OnlyATimerCheckStaysQuietAndOnlyAfterADeclineWithTheTick) {
+TEST(CheckFlow, ATimerCheckStaysQuietOnlyAfterADeclineWithTheTick) {
     const struct {
-        bool timer;
         int32_t confirm, newest;
         int stored;
         bool quiet;
     } cases[] = {
-        {true, 2700000, 2700000, 7, true},
-        {true, 2800000, 2700000, 7, true},
-        {false, 2700000, 2700000, 7, false},  // the user asked: always asks back
-        {true, 2700000, 2700000, 6, false},   // Yes with the tick asks again
-        {true, 2700000, 2700000, 0, false},   // no tick
-        {true, 1, 2700000, 7, false},         // first check: Confirm still 1
-        {true, 2650300, 2700000, 7, false},   // a newer version than the one declined
+        {2700000, 2700000, 7, true},
+        {2800000, 2700000, 7, true},
+        {2700000, 2700000, 6, false},   // Yes with the tick asks again
+        {2700000, 2700000, 0, false},   // no tick
+        {1, 2700000, 7, false},         // first check: Confirm still 1
+        {2650300, 2700000, 7, false},   // a newer version than the one declined
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(StaysQuiet(row.timer, row.confirm, row.newest, row.stored), row.quiet)
-            << row.timer << " " << row.confirm << " " << row.stored;
+        EXPECT_EQ(StaysQuiet(row.confirm, row.newest, row.stored), row.quiet) << row.confirm << " " << row.stored;
     }
 }
 

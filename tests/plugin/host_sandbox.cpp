@@ -14,9 +14,8 @@ namespace kelvane::testing_host {
 namespace fs = std::filesystem;
 namespace {
 
-// Generous bounds that only a hung host reaches; a passing run ends in a second or two.
-constexpr DWORD kHostWatchdogMs = 60000;
-constexpr DWORD kHostWaitMs = 90000;
+// Beyond the host's own watchdog, the test waits this much longer before it ends the process.
+constexpr DWORD kWatchdogGraceMs = 30000;
 
 std::vector<std::wstring> SplitTabs(const std::wstring& line) {
     std::vector<std::wstring> fields;
@@ -39,8 +38,8 @@ std::vector<ReportLine> ReadReport(const fs::path& path) {
 }
 
 // Serves the debug events of the started host until it ends; false when it does not end in time.
-bool DebugUntilExit() {
-    const ULONGLONG deadline = ::GetTickCount64() + kHostWaitMs;
+bool DebugUntilExit(DWORD waitMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + waitMs;
     DEBUG_EVENT event;
     while (::GetTickCount64() < deadline) {
         if (!::WaitForDebugEvent(&event, 1000)) continue;
@@ -96,7 +95,7 @@ fs::path HostSandbox::BuildPath(const char* unixPath) {
 }
 
 fs::path HostSandbox::PluginLibrary() { return BuildPath(KELVANE_PLUGIN_LIBRARY); }
-fs::path HostSandbox::FaultProbeLibrary() { return BuildPath(KELVANE_FAULT_PROBE_LIBRARY); }
+fs::path HostSandbox::TestCopyLibrary() { return BuildPath(KELVANE_TEST_COPY_LIBRARY); }
 
 HostSandbox::HostSandbox(const std::string& variant, const std::wstring& hostName, const fs::path& library)
     : hostName_(hostName) {
@@ -119,7 +118,9 @@ HostSandbox::~HostSandbox() {
     fs::remove_all(root_, ignored);
 }
 
-HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions, Launch launch) const {
+HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions, Launch launch,
+                         DWORD timeLimitMs) const {
+    const DWORD waitMs = timeLimitMs + kWatchdogGraceMs;
     const fs::path scriptPath = root_ / L"script.txt";
     const fs::path reportPath = root_ / L"report.txt";
     {
@@ -128,7 +129,7 @@ HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wst
     }
     std::wstring commandLine = L"\"" + (root_ / hostName_).wstring() + L"\" --script \"" + scriptPath.wstring() +
                                L"\" --report \"" + reportPath.wstring() + L"\" --watchdog-ms " +
-                               std::to_wstring(kHostWatchdogMs) + L" " + extraOptions;
+                               std::to_wstring(timeLimitMs) + L" " + extraOptions;
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
     HostRun run;
@@ -139,8 +140,8 @@ HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wst
         return run;
     }
     const UniqueHandleObject processHandle(process.hProcess), threadHandle(process.hThread);
-    const bool ended = launch == Launch::UnderDebugger ? DebugUntilExit() : true;
-    if (!ended || ::WaitForSingleObject(process.hProcess, kHostWaitMs) != WAIT_OBJECT_0) {
+    const bool ended = launch == Launch::UnderDebugger ? DebugUntilExit(waitMs) : true;
+    if (!ended || ::WaitForSingleObject(process.hProcess, waitMs) != WAIT_OBJECT_0) {
         ::TerminateProcess(process.hProcess, 1);
         ADD_FAILURE() << "the host did not end";
     }
@@ -154,5 +155,31 @@ ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const std::wstring& va
 }
 
 ScopedEnvironment::~ScopedEnvironment() { ::SetEnvironmentVariableW(name_, nullptr); }
+
+RecordedWebAddresses::RecordedWebAddresses(const fs::path& record)
+    : record_(record), environment_(L"KELVANE_URL_RECORD", record.wstring()) {
+    const std::wstring command = L"\"" + HostSandbox::BuildPath(KELVANE_URL_RECORDER).wstring() + L"\" \"%1\"";
+    ::RegSetKeyValueW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", nullptr, REG_SZ, command.c_str(),
+                      static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring RecordedWebAddresses::Opened() const {
+    for (int attempt = 0; attempt < 300 && !fs::exists(record_); ++attempt) ::Sleep(100);
+    return OpenedByNow();
+}
+
+std::wstring RecordedWebAddresses::OpenedByNow() const {
+    std::ifstream file(record_, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return ToWide(bytes.str(), CP_UTF8);
+}
+
+void SetWineVersionFor(const std::wstring& executableName, const std::wstring& version) {
+    const std::wstring key = L"Software\\Wine\\AppDefaults\\" + executableName;
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Version", REG_SZ, version.c_str(),
+                                static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
 
 }  // namespace kelvane::testing_host

@@ -39,15 +39,19 @@ public:
     HostSandbox(const HostSandbox&) = delete;
     HostSandbox& operator=(const HostSandbox&) = delete;
 
-    // Runs the host until it ends; the script's actions are tab-separated fields per line.
+    // Generous: only a hung host reaches it; a passing run ends in a second or two.
+    static constexpr DWORD kDefaultTimeLimitMs = 60000;
+
+    // Runs the host until it ends; the script's actions are tab-separated fields per line. A host
+    // still running after timeLimitMs ends itself (a "watchdog" line in the report).
     HostRun Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions = L"",
-                Launch launch = Launch::Plain) const;
+                Launch launch = Launch::Plain, DWORD timeLimitMs = kDefaultTimeLimitMs) const;
 
     const std::filesystem::path& Root() const { return root_; }
     std::filesystem::path PluginsFolder() const { return root_ / L"PlugIns"; }
 
     static std::filesystem::path PluginLibrary();
-    static std::filesystem::path FaultProbeLibrary();
+    static std::filesystem::path TestCopyLibrary();
     static std::filesystem::path BuildPath(const char* unixPath);
 
 private:
@@ -66,5 +70,29 @@ public:
 private:
     const wchar_t* name_;
 };
+
+// While it lives, the shell opens web addresses with the recorder instead of a browser, which
+// appends each address to the record file of the hosts started meanwhile. The shell keeps the
+// recorder afterwards: the Wine prefix is the test run's own, and without a record file set the
+// recorder does nothing.
+class RecordedWebAddresses {
+public:
+    explicit RecordedWebAddresses(const std::filesystem::path& record);
+    RecordedWebAddresses(const RecordedWebAddresses&) = delete;
+    RecordedWebAddresses& operator=(const RecordedWebAddresses&) = delete;
+
+    // The addresses opened so far, one per line; waits a while for the first, which comes from
+    // another process.
+    std::wstring Opened() const;
+    // The same without waiting: for a test that expects nothing to be opened.
+    std::wstring OpenedByNow() const;
+
+private:
+    std::filesystem::path record_;
+    ScopedEnvironment environment_;
+};
+
+// The Windows version that Wine reports to the programs of this name.
+void SetWineVersionFor(const std::wstring& executableName, const std::wstring& version);
 
 }  // namespace kelvane::testing_host

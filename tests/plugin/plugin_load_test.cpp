@@ -112,7 +112,7 @@ TEST(TextsForTheHost, AreShiftJisAndTheInformationRecordIsFilledBeforeStart) {
     ASSERT_EQ(description.size(), 46u);
     const std::vector<std::pair<std::wstring, std::string>> fields = {
         {L"0", "Kelvane Check Plugin"},
-        {L"80", settings::kPluginAuthor},
+        {L"80", ToCodePage(settings::kPluginAuthor, kShiftJisCodePage)},
         {L"160", "1.012"},
         {L"240", description},
     };
@@ -184,45 +184,6 @@ TEST(MenuCommands, OnlyTheCurrentCheckIdShowsTheWindowWithTheStageDisplay) {
     EXPECT_EQ(formLines[1][2], L"1") << run.Text();
     EXPECT_TRUE(Shown(run.Control(form1::JvInstallLabel1))) << run.Text();
 }
-
-// While it lives, the shell opens web addresses with the recorder instead of a browser.
-class RecordedWebAddresses {
-public:
-    explicit RecordedWebAddresses(const fs::path& record)
-        : record_(record), environment_(L"KELVANE_URL_RECORD", record.wstring()) {
-        wchar_t previous[1024] = {};
-        DWORD size = sizeof previous;
-        if (::RegGetValueW(HKEY_CLASSES_ROOT, kCommandKey, nullptr, RRF_RT_REG_SZ, nullptr, previous, &size) ==
-            ERROR_SUCCESS) {
-            previous_ = previous;
-        }
-        SetCommand(L"\"" + HostSandbox::BuildPath(KELVANE_URL_RECORDER).wstring() + L"\" \"%1\"");
-    }
-    ~RecordedWebAddresses() { SetCommand(previous_); }
-    RecordedWebAddresses(const RecordedWebAddresses&) = delete;
-    RecordedWebAddresses& operator=(const RecordedWebAddresses&) = delete;
-
-    // The addresses opened so far; waits a while for the first, which comes from another process.
-    std::wstring Opened() const {
-        for (int attempt = 0; attempt < 300 && !fs::exists(record_); ++attempt) ::Sleep(100);
-        std::ifstream file(record_, std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        return ToWide(bytes.str(), CP_UTF8);
-    }
-
-private:
-    static constexpr wchar_t kCommandKey[] = L"http\\shell\\open\\command";
-
-    static void SetCommand(const std::wstring& command) {
-        ::RegSetKeyValueW(HKEY_CLASSES_ROOT, kCommandKey, nullptr, REG_SZ, command.c_str(),
-                          static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    }
-
-    fs::path record_;
-    ScopedEnvironment environment_;
-    std::wstring previous_;
-};
 
 TEST(MenuCommands, WebCommandOpensTheMakersPage) {
     const HostSandbox sandbox("old");
@@ -300,7 +261,7 @@ class InjectedFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(InjectedFault, StaysInsideThePlugin) {
     const FaultCase& row = GetParam();
     const ScopedEnvironment fault(L"KELVANE_INJECT_FAULT", row.entryPoint);
-    const HostSandbox sandbox("old", L"B2.exe", HostSandbox::FaultProbeLibrary());
+    const HostSandbox sandbox("old", L"B2.exe", HostSandbox::TestCopyLibrary());
     const HostRun run = sandbox.Run({L"minute", L"callback\t12345", L"setup", L"dump", L"close"});
 
     ExpectEndedCleanly(run);
@@ -322,13 +283,6 @@ INSTANTIATE_TEST_SUITE_P(EachEntryPoint, InjectedFault, testing::Values(
 
 
 // ---- Working folders and settings across starts ------------------------------------------------
-
-void SetWineVersionFor(const std::wstring& executableName, const std::wstring& version) {
-    const std::wstring key = L"Software\\Wine\\AppDefaults\\" + executableName;
-    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"Version", REG_SZ, version.c_str(),
-                                static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-}
 
 std::vector<std::wstring> NamesIn(const fs::path& folder) {
     std::vector<std::wstring> names;

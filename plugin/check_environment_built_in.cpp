@@ -1,0 +1,23 @@
+// The delivered library's check environment: nothing in it can be changed from outside.
+#include <windows.h>
+
+#include "build_settings.h"
+#include "plugin/check_environment.h"
+#include "plugin/dsa_dialogs.h"
+#include "plugin/shared_random.h"
+
+namespace kelvane {
+
+std::wstring ManifestPageAddress() { return settings::kManifestUrl; }
+
+CalendarDate Today() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay};
+}
+
+uint32_t DrawForCheck() { return DrawRandom32(); }
+
+std::wstring ConfirmationStoreKey() { return std::wstring(kDsaStoreKey); }
+
+}  // namespace kelvane

@@ -1,0 +1,303 @@
+// Every way a check can end, as the host runs it: the window as the user then sees it, the
+// settings file, the confirmation record, the saved installer and how the updater was started.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "build_settings.h"
+#include "check_fixture.h"
+#include "plugin/form1_controls.h"
+
+namespace kelvane::testing_host {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace form1;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+using Dialogs = std::vector<std::pair<std::wstring, std::wstring>>;
+
+const std::wstring kChecking = L"Verチェック中です。";
+const std::wstring kFirstLineCurrent = L"plain:current,plain:none,plain:none,plain:none";
+const std::wstring kPeriodicSentence = L"\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。";
+const std::wstring kReleaseNotesPrompt =
+    L"Becky!の最新Ver.2.70が出ているようです。\r\nReadMeを表示しますか？\r\n\r\n(上記のVer表記は実際のVer表記と多少異なります。)";
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Declining the release notes and accepting the install, the way to the download.
+std::vector<std::wstring> AcceptInstall() { return {Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes)}; }
+
+class CheckEndings : public CheckTest {};
+
+TEST_F(CheckEndings, AFailedFetchShowsTheSettingsAgainAndWritesNothing) {
+    const HostRun run = RunMenuCheck({});
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false,
+                       .status = kChecking + L"\r\nなんらかの原因で接続できませんでした。", .windowShown = true});
+    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+    EXPECT_FALSE(fs::exists(AppPath() / L"Kelvane.ini"));
+}
+
+struct NewerPluginCase {
+    const wchar_t* answer;
+    bool checkEnabled;
+    bool homePageOpened;
+};
+
+class NewerPlugin : public CheckTest, public ::testing::WithParamInterface<NewerPluginCase> {};
+
+TEST_P(NewerPlugin, IsAnnouncedWithoutLookingAtTheHost) {
+    ManifestPage page = NewerHostPage();
+    page.kelvanever = "1013";
+    page.ver = "no version at all";  // would stop the check if the host were compared
+    Publish(page);
+    const RecordedWebAddresses addresses(sandbox->Root() / L"opened.txt");
+    const HostRun run = RunMenuCheck({Answer(kNewerPluginCaption, GetParam().answer)});
+
+    const std::wstring prompt =
+        L"Kelvaneの最新Ver.1013が出ているようです。\r\nWebサイトを表示しますか？\r\n\r\n(上記のVer表記は実際のVer表記と多少異なります。）";
+    EXPECT_EQ(AnsweredDialogs(run), (Dialogs{{kNewerPluginCaption, Flat(prompt)}})) << run.Text();
+    ExpectWindow(run, {.settingsShown = false, .checkEnabled = GetParam().checkEnabled, .stageShown = true,
+                       .stageLines = kFirstLineCurrent, .progress = 0, .status = L"KelvaneをVerUpしてください。"});
+    const std::wstring homePage = std::wstring(settings::kHomePageUrl) + L"\n";
+    EXPECT_EQ(GetParam().homePageOpened ? addresses.Opened() : addresses.OpenedByNow(),
+              GetParam().homePageOpened ? homePage : L"");
+    EXPECT_FALSE(fs::exists(AppPath() / L"Kelvane.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NewerPlugin,
+                         ::testing::Values(NewerPluginCase{kYes, true, true}, NewerPluginCase{kNo, false, false}));
+
+TEST_F(CheckEndings, AnUpToDateHostIsSaidSoWithThePeriodicSentenceOnlyWhenPeriodicCheckingIsOn) {
+    ManifestPage page = NewerHostPage();
+    page.ver = std::string(" 2.65 : ") + "2650300";  // blanks around the colon, no leading zero: the same number
+    Publish(page);
+    HostRun run = RunMenuCheck({});
+    ExpectWindow(run, {.settingsShown = false, .checkEnabled = true, .stageShown = true, .stageLines = kFirstLineCurrent,
+                       .progress = 0, .status = L"最新VerのBecky!(2.65)であろうと思われます。" + kPeriodicSentence});
+    EXPECT_FALSE(fs::exists(AppPath() / L"Kelvane.ini"));
+
+    WriteSetting(L"Set", L"EveryCheck", L"0");
+    run = RunMenuCheck({});
+    ExpectWindow(run, {.status = L"最新VerのBecky!(2.65)であろうと思われます。"});
+    EXPECT_EQ(Setting(L"Set", L"CheckTime"), L"<none>");
+}
+
+TEST_F(CheckEndings, ADeclineWithTheTickKeepsTimerChecksQuietButTheUsersOwnCheckAsksAgain) {
+    Publish(NewerHostPage());
+    HostRun run = RunMenuCheck({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kNo, true)});
+    EXPECT_EQ(AnsweredDialogs(run),
+              (Dialogs{{kReleaseNotesCaption, Flat(kReleaseNotesPrompt)}, {kInstallCaption, L"インストールを行いますか？"}}))
+        << run.Text();
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false,
+                       .status = L"インストールを中止しました。"});
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
+    EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
+    EXPECT_EQ(ConfirmationRecord(), (std::pair{1, 7}));
+
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", std::to_wstring(kWinningDraw).c_str());
+    run = Run({L"minute", L"minute", L"settle", L"dump", L"close"});
+    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+    ExpectWindow(run, {.checkEnabled = true, .stageShown = true, .stageLines = L"bold:current,plain:none,plain:none,plain:none",
+                       .status = L"最新VerのBecky!は(2.70)であろうと思われます。" + kPeriodicSentence,
+                       .windowShown = false});
+    EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 2u);
+
+    run = RunMenuCheck({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kNo)});
+    EXPECT_EQ(AnsweredDialogs(run).size(), 2u) << run.Text();
+    EXPECT_EQ(ConfirmationRecord(), (std::pair{0, 7}));  // the tick cleared, the answer kept
+}
+
+struct ReleaseNotesCase {
+    std::string readme;
+    bool opened;
+};
+
+class ReleaseNotes : public CheckTest, public ::testing::WithParamInterface<ReleaseNotesCase> {};
+
+// A page may name any address; only web pages are opened, never a program or a share.
+TEST_P(ReleaseNotes, AreOpenedOnYesOnlyWhenTheyAreAWebPage) {
+    // A program that shows whether it was started, in a folder of its own.
+    const fs::path program = sandbox->Root() / L"notes" / L"bknotes.exe";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(HostSandbox::BuildPath(KELVANE_UPDATER_RECORDER), program);
+    std::string readme = GetParam().readme;
+    if (const size_t at = readme.find("PROGRAM"); at != std::string::npos) {
+        std::string path = program.string();
+        for (char& c : path) c = c == '\\' ? '/' : c;
+        readme.replace(at, 7, path);
+    }
+    ManifestPage page = NewerHostPage();
+    page.readme = readme;
+    Publish(page);
+    const RecordedWebAddresses addresses(sandbox->Root() / L"opened.txt");
+    RunMenuCheck({Answer(kReleaseNotesCaption, kYes), Answer(kInstallCaption, kNo)});
+
+    EXPECT_EQ(GetParam().opened ? addresses.Opened() : addresses.OpenedByNow(),
+              GetParam().opened ? Wide(readme) + L"\n" : L"");
+    ::Sleep(GetParam().opened ? 0 : 1500);  // a program would have started by now
+    EXPECT_FALSE(fs::exists(program.parent_path() / L"updater-command-line.txt")) << readme;
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ReleaseNotes, ::testing::Values(
+    ReleaseNotesCase{"http://readme.example/notes.html", true},
+    ReleaseNotesCase{"HTTPS://readme.example/notes.html", true},
+    ReleaseNotesCase{"file:///PROGRAM", false},
+    ReleaseNotesCase{"PROGRAM", false},
+    ReleaseNotesCase{"\\\\server\\share\\notes.html", false},
+    ReleaseNotesCase{"http://readme.example/\"x\" file:///PROGRAM", false}));
+
+struct HandOffCase {
+    const wchar_t* silentSetting;
+    std::wstring silentArgument;
+};
+
+class HandOff : public CheckTest, public ::testing::WithParamInterface<HandOffCase> {};
+
+TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
+    WriteSetting(L"Set", L"Silent", GetParam().silentSetting);
+    Publish(NewerHostPage());
+    const HostRun run = RunMenuCheck(AcceptInstall());
+
+    ExpectWindow(run, {.settingsShown = false, .checkEnabled = true, .stageShown = true,
+                       .stageLines = L"plain:finished,plain:finished,plain:finished,bold:current",
+                       .status = L"インストール中です。", .windowShown = true});
+    const fs::path saved = AppPath() / L"bk270.exe";
+    EXPECT_EQ(ReadAll(saved), installer);
+    EXPECT_THAT(UpdaterCommandLine(), EndsWith(L"\"" + saved.wstring() + L"\" \"00112233445566778899AABBCCDDEEFF\" install " +
+                                               GetParam().silentArgument + L" \"" + Wide(installerDigest) + L"\""));
+    EXPECT_EQ(FilesInAppPath(),
+              (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe", L"updater-command-line.txt"}));
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
+}
+
+INSTANTIATE_TEST_SUITE_P(Silent, HandOff,
+                         ::testing::Values(HandOffCase{L"-1", L"S"}, HandOffCase{L"0", L"\"\""}));
+
+TEST_F(CheckEndings, AnUpdaterThatCannotStartIsReported) {
+    RemoveUpdater();
+    Publish(NewerHostPage());
+    const HostRun run = RunMenuCheck(AcceptInstall());
+    ExpectWindow(run, {.checkEnabled = true,
+                       .status = L"インストール中です。\r\n更新プログラム(Kelvanew.exe)を起動できませんでした。"});
+}
+
+class DigestMismatch : public CheckTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DigestMismatch, KeepsTheFileAndStartsNothing) {
+    ManifestPage page = NewerHostPage();
+    // Another file's digest, or this one's in lower case: compared exactly, neither matches.
+    page.md5 = GetParam() ? "FFEEDDCCBBAA99887766554433221100" : installerDigest;
+    if (!GetParam()) std::transform(page.md5.begin(), page.md5.end(), page.md5.begin(), ::tolower);
+    Publish(page);
+    std::vector<std::wstring> steps = AcceptInstall();
+    steps.push_back(Answer(kPlainCaption, kOk));
+    const HostRun run = RunMenuCheck(steps);
+
+    EXPECT_EQ(AnsweredDialogs(run).back(), (std::pair<std::wstring, std::wstring>{kPlainCaption, L"ダウンロードに失敗しました。"}));
+    ExpectWindow(run, {.settingsShown = false, .checkEnabled = true,
+                       .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
+                       .status = L"MD5チェック中です。\r\nダウンロードに失敗しました。"});
+    EXPECT_EQ(ReadAll(AppPath() / L"bk270.exe"), installer);
+    EXPECT_EQ(UpdaterCommandLine(false), L"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Digests, DigestMismatch, ::testing::Bool());
+
+TEST_F(CheckEndings, ADeadMirrorIsTriedThreeTimesThenTheDownloadIsGivenUp) {
+    ManifestPage page = NewerHostPage();
+    const std::string mirror = served->Url("bk270.exe", "status/404/");
+    page.sites = {"http://dead.example/," + mirror};
+    Publish(page);
+    std::vector<std::wstring> steps = AcceptInstall();
+    steps.push_back(Answer(kPlainCaption, kOk));
+    const HostRun run = RunMenuCheck(steps);
+
+    EXPECT_EQ(AnsweredDialogs(run).back(),
+              (std::pair<std::wstring, std::wstring>{kPlainCaption, L"なんらかの問題でダウンロードできませんでした。"}));
+    ExpectWindow(run, {.settingsShown = false, .checkEnabled = false,
+                       .stageLines = L"plain:finished,bold:current,plain:none,plain:none",
+                       .status = Wide(mirror) + L"をダウンロード中です。\r\nなんらかの問題でダウンロードできませんでした。"});
+    EXPECT_EQ(served->RequestsFor("bk270.exe"), 3u);
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
+}
+
+// ---- Pages that are refused before anything is written ----------------------------------------
+
+struct RefusedPageCase {
+    const char* name;
+    void (*spoil)(ManifestPage& page, const ServedFolder& served);
+    std::wstring named;  // what the status line names
+};
+
+class RefusedPage : public CheckTest, public ::testing::WithParamInterface<RefusedPageCase> {};
+
+TEST_P(RefusedPage, EndsWithOneLineAndTheWindowIdleHavingWrittenNothing) {
+    ManifestPage page = NewerHostPage();
+    GetParam().spoil(page, *served);
+    Publish(page);
+    const HostRun run = RunMenuCheck({});
+
+    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
+    const std::wstring status = run.Control(Memo1).size() > 6 ? run.Control(Memo1)[6] : L"";
+    EXPECT_THAT(status, ::testing::StartsWith(kChecking + L"  ")) << run.Text();
+    EXPECT_THAT(status, HasSubstr(GetParam().named)) << run.Text();
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvanew.exe"}));
+    EXPECT_EQ(UpdaterCommandLine(false), L"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RefusedPage, ::testing::Values(
+    RefusedPageCase{"QuotedDigest", [](ManifestPage& p, const ServedFolder&) { p.md5 = "X\" \"Y"; }, L"\"md5=\""},
+    RefusedPageCase{"ShortDigest", [](ManifestPage& p, const ServedFolder&) { p.md5 = "0123456789ABCDEF"; }, L"\"md5=\""},
+    RefusedPageCase{"HostDigestWithAPath",
+                    [](ManifestPage& p, const ServedFolder&) { p.b2md5 = "..\\..\\00112233445566778899AABBCCDD"; },
+                    L"\"b2md5=\""},
+    RefusedPageCase{"InstallerNameWithAPath",
+                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("..\\..\\bkevil.exe")}; }, L"site"},
+    RefusedPageCase{"InstallerNameWithAQuote",
+                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk\"x\".exe")}; }, L"site"},
+    RefusedPageCase{"InstallerTheUpdaterWouldRefuse",
+                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("setup.exe")}; }, L"site"},
+    RefusedPageCase{"PluginVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.kelvanever = "1.1"; },
+                    L"\"kelvanever=\""},
+    RefusedPageCase{"CountNoNumber", [](ManifestPage& p, const ServedFolder&) { p.count = "two"; }, L"\"count=\""},
+    RefusedPageCase{"HostVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.ver = "2.70:2.70"; }, L"\"ver=\""}),
+    [](const ::testing::TestParamInfo<RefusedPageCase>& info) { return info.param.name; });
+
+TEST_F(CheckEndings, AProxyPortThatIsNoNumberEndsWithOneLineAndTheWindowIdle) {
+    Publish(NewerHostPage());
+    const HostRun run = Run({SetText(LabeledEdit1, L"proxy.example"), SetText(LabeledEdit2, L"80x"),
+                             std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
+    EXPECT_THAT(run.Control(Memo1).back(), HasSubstr(L"80x")) << run.Text();
+    EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 0u);
+}
+
+// ---- One check at a time ------------------------------------------------------------------------
+
+TEST_F(CheckEndings, WhileACheckRunsTheMenuAndSetupOnlyShowTheWindowAndTheTimerWaits) {
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_MANIFEST_URL", served->WideUrl("ver/kelvane.html", "delay/2000/").c_str());
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", std::to_wstring(kWinningDraw).c_str());
+    ManifestPage page = NewerHostPage();
+    page.ver = std::string("2.65:") + kOldHostNumber;
+    Publish(page);
+    const HostRun run = Run({std::wstring(L"menu\t") + kCheckCommand, L"wait\t300", std::wstring(L"menu\t") + kCheckCommand,
+                             L"minute", L"minute", L"minute", L"setup", L"settle", L"dump", L"close"});
+    EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 1u);
+    ExpectWindow(run, {.checkEnabled = true, .stageShown = true,
+                       .status = L"最新VerのBecky!(2.65)であろうと思われます。" + kPeriodicSentence, .windowShown = true});
+}
+
+}  // namespace
+}  // namespace kelvane::testing_host

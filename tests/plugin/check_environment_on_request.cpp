@@ -1,0 +1,68 @@
+// The check environment of the library's test copy, set by the test through the host's
+// environment:
+//   KELVANE_TEST_MANIFEST_URL   the manifest page's address (default: the built-in one)
+//   KELVANE_TEST_TODAY          today as YYYY-MM-DD (default: the clock)
+//   KELVANE_TEST_DRAWS          comma-separated 32-bit draws, taken in turn, the last one
+//                               repeated (default: the generator seeded at start)
+//   KELVANE_TEST_STORE_KEY      the key of the install prompt's record (default: the built-in one)
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "build_settings.h"
+#include "plugin/check_environment.h"
+#include "plugin/dsa_dialogs.h"
+#include "plugin/shared_random.h"
+
+namespace kelvane {
+namespace {
+
+std::wstring Environment(const wchar_t* name) {
+    std::wstring value(4096, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    value.resize(length < value.size() ? length : 0);
+    return value;
+}
+
+std::vector<uint32_t> RequestedDraws() {
+    std::vector<uint32_t> draws;
+    const std::wstring list = Environment(L"KELVANE_TEST_DRAWS");
+    for (size_t start = 0; start < list.size();) {
+        const size_t comma = list.find(L',', start);
+        draws.push_back(static_cast<uint32_t>(std::stoul(list.substr(start, comma - start))));
+        start = comma == std::wstring::npos ? list.size() : comma + 1;
+    }
+    return draws;
+}
+
+}  // namespace
+
+std::wstring ManifestPageAddress() {
+    const std::wstring requested = Environment(L"KELVANE_TEST_MANIFEST_URL");
+    return requested.empty() ? std::wstring(settings::kManifestUrl) : requested;
+}
+
+CalendarDate Today() {
+    CalendarDate date;
+    if (std::swscanf(Environment(L"KELVANE_TEST_TODAY").c_str(), L"%d-%d-%d", &date.year, &date.month, &date.day) == 3)
+        return date;
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay};
+}
+
+uint32_t DrawForCheck() {
+    static size_t next = 0;
+    const std::vector<uint32_t> draws = RequestedDraws();
+    if (draws.empty()) return DrawRandom32();
+    return draws[std::min(next++, draws.size() - 1)];
+}
+
+std::wstring ConfirmationStoreKey() {
+    const std::wstring requested = Environment(L"KELVANE_TEST_STORE_KEY");
+    return requested.empty() ? std::wstring(kDsaStoreKey) : requested;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,135 @@
+// Mirrors that misbehave, and a host that closes in the middle of a check.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "check_fixture.h"
+#include "plugin/form1_controls.h"
+
+namespace kelvane::testing_host {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace form1;
+using ::testing::HasSubstr;
+
+std::vector<std::wstring> AcceptInstall() { return {Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes)}; }
+
+class Mirrors : public CheckTest {
+protected:
+    HostRun DownloadFrom(const std::vector<std::string>& sites, const std::string& count,
+                         const std::vector<std::wstring>& thenAnswer, DWORD timeLimitMs = HostSandbox::kDefaultTimeLimitMs) {
+        ManifestPage page = NewerHostPage();
+        page.sites = sites;
+        page.count = count;
+        Publish(page);
+        std::vector<std::wstring> steps = AcceptInstall();
+        steps.insert(steps.end(), thenAnswer.begin(), thenAnswer.end());
+        return RunMenuCheck(steps, timeLimitMs);
+    }
+
+    std::string Mirror(const std::string& misbehaviour, int n = 0) const {
+        return "http://mirror" + std::to_string(n) + ".example/," + served->Url("bk270.exe", misbehaviour);
+    }
+
+    void ExpectGivenUpAfter(const HostRun& run, size_t attempts) {
+        ExpectWindow(run, {.checkEnabled = false, .stageLines = L"plain:finished,bold:current,plain:none,plain:none"});
+        EXPECT_THAT(run.Control(Memo1).back(), HasSubstr(L"なんらかの問題でダウンロードできませんでした。")) << run.Text();
+        EXPECT_EQ(served->RequestsFor("bk270.exe"), attempts);
+        EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
+        EXPECT_EQ(UpdaterCommandLine(false), L"");
+    }
+
+    // A body cut short ends the download all the same; the digest then tells.
+    void ExpectPartOfTheInstallerRefused(const HostRun& run) {
+        ExpectWindow(run, {.checkEnabled = true, .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
+                           .status = L"MD5チェック中です。\r\nダウンロードに失敗しました。"});
+        const auto size = fs::file_size(AppPath() / L"bk270.exe");
+        EXPECT_GT(size, 0u);
+        EXPECT_LT(size, installer.size());
+        EXPECT_EQ(UpdaterCommandLine(false), L"");
+    }
+};
+
+const std::wstring kGiveUp = Answer(kPlainCaption, kOk);
+
+TEST_F(Mirrors, ARetrySendsTheNewMirrorsReferer) {
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS",
+                              (std::to_wstring(DrawForMirror(0, 1)) + L"," + std::to_wstring(DrawForMirror(1, 1))).c_str());
+    DownloadFrom({Mirror("status/503/", 0), Mirror("", 1)}, "1", {});
+    const std::vector<std::wstring> requests = served->Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_THAT(requests[requests.size() - 2], HasSubstr(L"status/503/")) << requests[requests.size() - 2];
+    EXPECT_THAT(requests[requests.size() - 2], HasSubstr(L"\thttp://mirror0.example/"));
+    EXPECT_THAT(requests.back(), HasSubstr(L"\thttp://mirror1.example/"));
+    EXPECT_FALSE(UpdaterCommandLine().empty());
+}
+
+TEST_F(Mirrors, EmptyBodiesForeverEndLikeADeadMirror) {
+    ExpectGivenUpAfter(DownloadFrom({Mirror("empty/")}, "0", {kGiveUp}), 3);
+}
+
+TEST_F(Mirrors, AHugeCountWithOneDeadMirrorEnds) {
+    ExpectGivenUpAfter(DownloadFrom({Mirror("status/404/")}, "2147483647", {kGiveUp}), 3);
+}
+
+TEST_F(Mirrors, AMirrorThatBreaksOffMidBodyLeavesPartOfTheInstallerWhichTheDigestRefuses) {
+    ExpectPartOfTheInstallerRefused(DownloadFrom({Mirror("drop/")}, "0", {Answer(kPlainCaption, kOk)}));
+}
+
+TEST_F(Mirrors, AMirrorThatFallsSilentFailsTheAttemptAfterAMinute) {
+    const ULONGLONG start = ::GetTickCount64();
+    const HostRun run = DownloadFrom({Mirror("stall/64000/")}, "0", {Answer(kPlainCaption, kOk)}, 100000);
+    ExpectPartOfTheInstallerRefused(run);
+    EXPECT_GE(::GetTickCount64() - start, 60000u);
+}
+
+// ---- The host closing in the middle ----------------------------------------------------------
+
+class HostClosing : public CheckTest {
+protected:
+    // The host frees the plug-in at once, as the real one does, even with its code on the stack.
+    HostRun CloseWhen(const std::vector<std::wstring>& waitFor) {
+        std::vector<std::wstring> script = {std::wstring(L"menu\t") + kCheckCommand};
+        script.insert(script.end(), waitFor.begin(), waitFor.end());
+        script.push_back(L"close");
+        HostRun run = Run(script, L"--close-at-once");
+        EXPECT_FALSE(run.Has({L"crash"})) << run.Text();
+        EXPECT_FALSE(run.Has({L"watchdog"})) << run.Text();
+        EXPECT_TRUE(run.Has({L"unload", L"Kelvane.dll"})) << run.Text();
+        EXPECT_EQ(UpdaterCommandLine(false), L"");
+        return run;
+    }
+};
+
+TEST_F(HostClosing, DuringAPromptEndsTheCheckWithoutWritingMore) {
+    Publish(NewerHostPage());
+    CloseWhen({std::wstring(L"awaitdialog\t") + kReleaseNotesCaption});
+    EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);  // written before the prompt
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), L"<none>");
+    EXPECT_EQ(ConfirmationRecord(), (std::pair{-1, -1}));
+}
+
+TEST_F(HostClosing, DuringASlowTransferEndsTheCheckAndLeavesNoPartialFile) {
+    ManifestPage page = NewerHostPage();
+    page.sites = {"r," + served->Url("bk270.exe", "stall/20000/")};
+    Publish(page);
+    CloseWhen({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes),
+               L"awaittext\t" + std::to_wstring(Memo1) + L"\tをダウンロード中です。", L"wait\t500"});
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
+}
+
+TEST_F(HostClosing, DuringTheDigestOfALargeInstallerEndsTheCheck) {
+    std::string large = installer;
+    while (large.size() < 48u * 1024 * 1024) large += large.substr(0, 4u * 1024 * 1024);
+    served->Put("bk270.exe", large);
+    ManifestPage page = NewerHostPage();
+    page.md5 = "00000000000000000000000000000000";
+    Publish(page);
+    const HostRun run = CloseWhen({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes),
+                                   L"awaittext\t" + std::to_wstring(Memo1) + L"\tMD5チェック中です。", L"wait\t300"});
+    // The mismatch it would have found is never reported.
+    EXPECT_TRUE(run.Find({L"dialog", kPlainCaption}).empty()) << run.Text();
+}
+
+}  // namespace
+}  // namespace kelvane::testing_host
