@@ -51,19 +51,33 @@ std::wstring NormaliseLines(std::wstring_view text) {
 }
 
 MirrorLine ReadMirrorValue(int32_t number, std::wstring_view value) {
-    MirrorLine mirror{number, {}, {}, {}};
-    const size_t comma = value.find(L',');
-    if (comma == std::wstring_view::npos) {
-        mirror.url = value;
-    } else {
+    MirrorLine mirror{number, {}, value, {}};
+    if (const size_t comma = value.find(L','); comma != std::wstring_view::npos) {
         mirror.referer = value.substr(0, comma);
         mirror.url = value.substr(comma + 1);
     }
     const size_t slash = mirror.url.rfind(L'/');
-    const std::wstring_view name =
-        slash == std::wstring::npos ? std::wstring_view(mirror.url) : std::wstring_view(mirror.url).substr(slash + 1);
-    if (IsSafeInstallerFileName(name)) mirror.name = name;
+    const std::wstring_view name = slash == std::wstring_view::npos ? mirror.url : mirror.url.substr(slash + 1);
+    if (IsUsableInstallerFileName(name)) mirror.name = name;
     return mirror;
+}
+
+// The number of a mirror key whose "site" starts at the position: canonical decimal digits
+// followed by "=", and where its value starts. Nothing for any other text.
+struct MirrorKeyAt {
+    int32_t number;
+    size_t valueStart;
+};
+std::optional<MirrorKeyAt> ReadMirrorKey(std::wstring_view text, size_t at) {
+    const size_t digits = at + kMirrorPrefix.size();
+    size_t end = digits;
+    while (end < text.size() && text[end] >= L'0' && text[end] <= L'9') ++end;
+    if (end == digits || end == text.size() || text[end] != L'=') return std::nullopt;
+    const std::wstring_view number = text.substr(digits, end - digits);
+    if (number.size() > 1 && number[0] == L'0') return std::nullopt;
+    const auto value = ParseInt32(number);
+    if (!value) return std::nullopt;
+    return MirrorKeyAt{*value, end + 1};
 }
 
 std::wstring MirrorKey(int32_t number) { return std::wstring(kMirrorPrefix) + std::to_wstring(number) + L"="; }
@@ -112,10 +126,10 @@ void PickMirror(std::wstring_view manifestText, uint32_t draw, std::wstring_view
     const int32_t number = DrawMirrorNumber(manifest.Count, draw);
     const auto value = FindManifestValue(manifestText, MirrorKey(number));
     if (!value) return;
-    MirrorLine mirror = ReadMirrorValue(number, *value);
-    manifest.B2EXERef = std::move(mirror.referer);
-    manifest.B2EXEURL = std::move(mirror.url);
-    manifest.B2EXEName = std::move(mirror.name);
+    const MirrorLine mirror = ReadMirrorValue(number, *value);
+    manifest.B2EXERef = mirror.referer;
+    manifest.B2EXEURL = mirror.url;
+    manifest.B2EXEName = mirror.name;
     manifest.DownloadPath = manifest.B2EXEName.empty() ? std::wstring() : std::wstring(appPath) + manifest.B2EXEName;
 }
 
@@ -152,25 +166,21 @@ void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_v
 std::vector<MirrorLine> ListMirrors(std::wstring_view manifestText, int32_t count) {
     // The draw of a negative count is mirror 0.
     count = std::max(count, 0);
-    // Every occurrence of a mirror key is "site", the number's digits and "="; the first one
-    // seen for a number is the one PickMirror finds.
-    std::map<int32_t, size_t> firstValue;
+    // Keys are met in text order, so the end of a line is found once for all the keys on it
+    // (no line end is known before the first key); the first key seen for a number is the one
+    // PickMirror finds.
+    std::map<int32_t, std::wstring_view> firstValue;
+    size_t lineEnd = 0;
     for (size_t at = manifestText.find(kMirrorPrefix); at != std::wstring_view::npos;
          at = manifestText.find(kMirrorPrefix, at + 1)) {
-        const size_t digits = at + kMirrorPrefix.size();
-        size_t end = digits;
-        while (end < manifestText.size() && manifestText[end] >= L'0' && manifestText[end] <= L'9') ++end;
-        if (end == digits || end == manifestText.size() || manifestText[end] != L'=') continue;
-        const std::wstring_view number = manifestText.substr(digits, end - digits);
-        if (number.size() > 1 && number[0] == L'0') continue;
-        const auto value = ParseInt32(number);
-        if (!value || *value > count) continue;
-        firstValue.emplace(*value, end + 1);
+        const auto key = ReadMirrorKey(manifestText, at);
+        if (!key || key->number > count || firstValue.contains(key->number)) continue;
+        if (key->valueStart > lineEnd) lineEnd = std::min(manifestText.find(L'\n', key->valueStart), manifestText.size());
+        firstValue.emplace(key->number, TrimBlanksAndControls(manifestText.substr(key->valueStart, lineEnd - key->valueStart)));
     }
     std::vector<MirrorLine> mirrors;
     mirrors.reserve(firstValue.size());
-    for (const auto& [number, valueStart] : firstValue)
-        mirrors.push_back(ReadMirrorValue(number, TrimBlanksAndControls(RestOfLine(manifestText, valueStart))));
+    for (const auto& [number, value] : firstValue) mirrors.push_back(ReadMirrorValue(number, value));
     return mirrors;
 }
 
