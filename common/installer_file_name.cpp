@@ -35,7 +35,7 @@ bool IsOwnFile(std::wstring_view name) {
 }  // namespace
 
 bool IsSafeInstallerFileName(std::wstring_view name) {
-    if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
+    if (name.empty() || name.size() > kMaxFileNameLength || name.back() == L'.' || name.back() == L' ') return false;
     if (std::any_of(name.begin(), name.end(), IsForbiddenCharacter)) return false;
     return !IsDeviceName(name) && !IsOwnFile(name);
 }

@@ -5,14 +5,18 @@
 // the host's installers, so a mirror offering any other name is of no use.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kelvane {
 
-// True for a plain Windows file name: not empty, no path separator, drive colon, wildcard,
-// quote, redirection or control character, no trailing dot or space, no device name (CON,
-// NUL, COM1, COM¹, ...), and none of the plug-in's own files ("Kelvane.ini", "Kelvanew.exe") in
-// any letter case.
+// The longest file name that Windows file systems store.
+inline constexpr size_t kMaxFileNameLength = 255;
+
+// True for a plain Windows file name: not empty nor longer than kMaxFileNameLength, no path
+// separator, drive colon, wildcard, quote, redirection or control character, no trailing dot
+// or space, no device name (CON, NUL, COM1, COM¹, ...), and none of the plug-in's own files
+// ("Kelvane.ini", "Kelvanew.exe") in any letter case.
 bool IsSafeInstallerFileName(std::wstring_view name);
 
 // The file name part of a path as the updater takes it: what follows its last "\" or ":".

@@ -50,17 +50,55 @@ std::wstring NormaliseLines(std::wstring_view text) {
     return lines;
 }
 
-MirrorLine ReadMirrorValue(int32_t number, std::wstring_view value) {
+// A mirror's value split at its first comma (at the offset given, npos for none) into Referer
+// and address; the file name is what follows the address's last "/". Only a name of at most
+// kMaxFileNameLength characters can be usable, so the search for that "/" looks no further
+// back: a long address without one costs no more than a short one.
+MirrorLine ReadMirrorValue(int32_t number, std::wstring_view value, size_t comma) {
     MirrorLine mirror{number, {}, value, {}};
-    if (const size_t comma = value.find(L','); comma != std::wstring_view::npos) {
+    if (comma != std::wstring_view::npos) {
         mirror.referer = value.substr(0, comma);
         mirror.url = value.substr(comma + 1);
     }
-    const size_t slash = mirror.url.rfind(L'/');
-    const std::wstring_view name = slash == std::wstring_view::npos ? mirror.url : mirror.url.substr(slash + 1);
+    const size_t searched = std::min(mirror.url.size(), kMaxFileNameLength + 1);
+    const std::wstring_view tail = mirror.url.substr(mirror.url.size() - searched);
+    const size_t slash = tail.rfind(L'/');
+    const std::wstring_view name = slash == std::wstring_view::npos ? mirror.url : tail.substr(slash + 1);
     if (IsUsableInstallerFileName(name)) mirror.name = name;
     return mirror;
 }
+
+// Reads the values of mirror keys met in ascending text positions. The end of a line, trimmed,
+// and the next comma are found once and kept while later keys lie before them, so that a line
+// holding thousands of keys, each value running to its end, costs no more than its length.
+class ForwardValueReader {
+public:
+    explicit ForwardValueReader(std::wstring_view text) : text_(text) {}
+
+    // The value from the position up to the next line feed, trimmed.
+    std::wstring_view ValueAt(size_t start) {
+        if (start > lineEnd_) {
+            lineEnd_ = std::min(text_.find(L'\n', start), text_.size());
+            trimmedLineEnd_ = lineEnd_;
+            while (trimmedLineEnd_ > start && text_[trimmedLineEnd_ - 1] <= L' ') --trimmedLineEnd_;
+        }
+        while (start < trimmedLineEnd_ && text_[start] <= L' ') ++start;
+        return text_.substr(start, std::max(start, trimmedLineEnd_) - start);
+    }
+
+    // The offset of the first comma in a value that ValueAt gave, npos for none.
+    size_t CommaIn(std::wstring_view value) {
+        const auto start = static_cast<size_t>(value.data() - text_.data());
+        if (nextComma_ < start) nextComma_ = std::min(text_.find(L',', start), text_.size());
+        return nextComma_ < start + value.size() ? nextComma_ - start : std::wstring_view::npos;
+    }
+
+private:
+    std::wstring_view text_;
+    size_t lineEnd_ = 0;
+    size_t trimmedLineEnd_ = 0;
+    size_t nextComma_ = 0;
+};
 
 // The number of a mirror key whose "site" starts at the position: canonical decimal digits
 // followed by "=", and where its value starts. Nothing for any other text.
@@ -126,7 +164,7 @@ void PickMirror(std::wstring_view manifestText, uint32_t draw, std::wstring_view
     const int32_t number = DrawMirrorNumber(manifest.Count, draw);
     const auto value = FindManifestValue(manifestText, MirrorKey(number));
     if (!value) return;
-    const MirrorLine mirror = ReadMirrorValue(number, *value);
+    const MirrorLine mirror = ReadMirrorValue(number, *value, value->find(L','));
     manifest.B2EXERef = mirror.referer;
     manifest.B2EXEURL = mirror.url;
     manifest.B2EXEName = mirror.name;
@@ -166,21 +204,19 @@ void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_v
 std::vector<MirrorLine> ListMirrors(std::wstring_view manifestText, int32_t count) {
     // The draw of a negative count is mirror 0.
     count = std::max(count, 0);
-    // Keys are met in text order, so the end of a line is found once for all the keys on it
-    // (no line end is known before the first key); the first key seen for a number is the one
-    // PickMirror finds.
-    std::map<int32_t, std::wstring_view> firstValue;
-    size_t lineEnd = 0;
+    // The first key met for a number is the one PickMirror finds.
+    std::map<int32_t, MirrorLine> firstLines;
+    ForwardValueReader reader(manifestText);
     for (size_t at = manifestText.find(kMirrorPrefix); at != std::wstring_view::npos;
          at = manifestText.find(kMirrorPrefix, at + 1)) {
         const auto key = ReadMirrorKey(manifestText, at);
-        if (!key || key->number > count || firstValue.contains(key->number)) continue;
-        if (key->valueStart > lineEnd) lineEnd = std::min(manifestText.find(L'\n', key->valueStart), manifestText.size());
-        firstValue.emplace(key->number, TrimBlanksAndControls(manifestText.substr(key->valueStart, lineEnd - key->valueStart)));
+        if (!key || key->number > count || firstLines.contains(key->number)) continue;
+        const std::wstring_view value = reader.ValueAt(key->valueStart);
+        firstLines.emplace(key->number, ReadMirrorValue(key->number, value, reader.CommaIn(value)));
     }
     std::vector<MirrorLine> mirrors;
-    mirrors.reserve(firstValue.size());
-    for (const auto& [number, value] : firstValue) mirrors.push_back(ReadMirrorValue(number, value));
+    mirrors.reserve(firstLines.size());
+    for (const auto& [number, mirror] : firstLines) mirrors.push_back(mirror);
     return mirrors;
 }
 

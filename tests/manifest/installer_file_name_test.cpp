@@ -42,8 +42,11 @@ TEST(InstallerFileName, TheUpdatersTestLooksAtTheNameAfterTheLastSeparator) {
 }
 
 TEST(InstallerFileName, IsUsableWhenSafeAndAHostInstallersName) {
-    for (const wchar_t* name : {L"bk270.exe", L"bk", L"bk setup.exe"}) EXPECT_TRUE(IsUsableInstallerFileName(name)) << name;
-    for (const wchar_t* name : {L"setup.exe", L"Bk270.exe", L"BK270.EXE", L"bk270.exe.", L"bk*.exe", L"b"})
+    const std::wstring longest = L"bk" + std::wstring(kMaxFileNameLength - 6, L'x') + L".exe";
+    for (const std::wstring& name : {std::wstring(L"bk270.exe"), std::wstring(L"bk"), std::wstring(L"bk setup.exe"), longest})
+        EXPECT_TRUE(IsUsableInstallerFileName(name)) << name;
+    for (const std::wstring& name : {std::wstring(L"setup.exe"), std::wstring(L"Bk270.exe"), std::wstring(L"BK270.EXE"),
+                                     std::wstring(L"bk270.exe."), std::wstring(L"bk*.exe"), std::wstring(L"b"), L"x" + longest})
         EXPECT_FALSE(IsUsableInstallerFileName(name)) << name;
 }
 
