@@ -94,13 +94,6 @@ TEST(FileDigest, FailsWhileAnotherProcessHoldsTheFileOpen) {
     EXPECT_EQ(FileDigest(path, false), L"FCA925B05BEFA85CFC9ED8C970696050") << "readable again once released";
 }
 
-// Counts the messages that reach a message-only window.
-int g_handledMessages = 0;
-LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    if (message == WM_APP) ++g_handledMessages;
-    return ::DefWindowProcW(window, message, wParam, lParam);
-}
-
 // A message-only window that counts the WM_APP messages it handles, and cancels the signal
 // given with them.
 int g_handledMessages = 0;
