@@ -1,6 +1,7 @@
 #include "common/manifest_rules.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/ascii_text.h"
 #include "common/control_characters.h"
