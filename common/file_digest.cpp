@@ -1,9 +1,10 @@
 #include "file_digest.h"
 
-#include <windows.h>
 #include <bcrypt.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "common/message_pump.h"
 #include "common/unique_handle.h"
@@ -18,67 +19,73 @@ void DestroyHash(BCRYPT_HASH_HANDLE hash) noexcept { ::BCryptDestroyHash(hash); 
 using UniqueAlgorithm = UniqueHandle<NullHandleTraits<BCRYPT_ALG_HANDLE, &CloseAlgorithm>>;
 using UniqueHash = UniqueHandle<NullHandleTraits<BCRYPT_HASH_HANDLE, &DestroyHash>>;
 
-constexpr size_t kMd5Size = 16;
-
 void Check(NTSTATUS status, const wchar_t* operation) {
     if (status < 0) throw Win32Error(operation, static_cast<DWORD>(status));
 }
 
-// One MD5 computation through CNG.
-class Md5 {
+const wchar_t* CngAlgorithmName(DigestAlgorithm algorithm) {
+    return algorithm == DigestAlgorithm::Md5 ? BCRYPT_MD5_ALGORITHM : BCRYPT_SHA256_ALGORITHM;
+}
+
+// One hash computation through CNG.
+class Hash {
 public:
-    Md5() {
-        Check(::BCryptOpenAlgorithmProvider(algorithm_.put(), BCRYPT_MD5_ALGORITHM, nullptr, 0), L"BCryptOpenAlgorithmProvider");
+    explicit Hash(DigestAlgorithm algorithm) : size_(DigestSize(algorithm)) {
+        Check(::BCryptOpenAlgorithmProvider(algorithm_.put(), CngAlgorithmName(algorithm), nullptr, 0), L"BCryptOpenAlgorithmProvider");
         Check(::BCryptCreateHash(algorithm_.get(), hash_.put(), nullptr, 0, nullptr, 0, 0), L"BCryptCreateHash");
     }
 
     void Add(BYTE* bytes, DWORD count) { Check(::BCryptHashData(hash_.get(), bytes, count, 0), L"BCryptHashData"); }
 
-    std::array<BYTE, kMd5Size> Finish() {
-        std::array<BYTE, kMd5Size> digest{};
+    std::wstring FinishAsText() {
+        std::vector<BYTE> digest(size_);
         Check(::BCryptFinishHash(hash_.get(), digest.data(), static_cast<ULONG>(digest.size()), 0), L"BCryptFinishHash");
-        return digest;
+        return UpperHexText(digest);
     }
 
 private:
+    size_t size_;
     UniqueAlgorithm algorithm_;
     UniqueHash hash_;
 };
 
-// Handles every window message pending for this thread. A quit request is put back and ends
-// the pass, so that the caller's message loop still sees it and ends as asked.
-std::wstring UpperHex(const std::array<BYTE, kMd5Size>& bytes) {
-    constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
-    std::wstring text;
-    text.reserve(bytes.size() * 2);
-    for (const BYTE b : bytes) {
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
-    }
-    return text;
-}
-
-}  // namespace
-
-std::wstring FileDigest(const std::wstring& path, bool pump) {
-    Md5 md5;
-    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw Win32Error(L"CreateFileW");
-
+// Feeds the file from its current position to its end into the hash, calling afterBlock after
+// every block.
+std::wstring DigestToEnd(HANDLE file, DigestAlgorithm algorithm, const std::function<void()>& afterBlock) {
+    Hash hash(algorithm);
     std::array<BYTE, kDigestBlockSize> block;
     for (;;) {
         DWORD count = 0;
         // A failed read must not pass for the end of the file: the digest would then vouch for
         // a file that was only partly read.
-        if (!::ReadFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &count, nullptr)) throw Win32Error(L"ReadFile");
-        md5.Add(block.data(), count);
-        if (pump) {
-            HandlePendingMessages();
-            ::Sleep(1);
-        }
+        if (!::ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &count, nullptr)) throw Win32Error(L"ReadFile");
+        hash.Add(block.data(), count);
+        afterBlock();
         if (count < block.size()) break;
     }
-    return UpperHex(md5.Finish());
+    return hash.FinishAsText();
+}
+
+// Keeps the caller's windows responding between blocks, and stops when the thread is to quit
+// or the caller cancels.
+void PumpMessages(const CancelSignal* cancel) {
+    if (!HandlePendingMessages()) throw OperationCancelled();
+    if (cancel) cancel->ThrowIfCancelled();
+    ::Sleep(1);
+}
+
+}  // namespace
+
+std::wstring FileDigest(const std::wstring& path, bool pump, const CancelSignal* cancel) {
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw Win32Error(L"CreateFileW");
+    if (!pump) return DigestToEnd(file.get(), DigestAlgorithm::Md5, [] {});
+    return DigestToEnd(file.get(), DigestAlgorithm::Md5, [cancel] { PumpMessages(cancel); });
+}
+
+std::wstring DigestOfOpenFile(HANDLE file, DigestAlgorithm algorithm) {
+    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Win32Error(L"SetFilePointerEx");
+    return DigestToEnd(file, algorithm, [] {});
 }
 
 }  // namespace kelvane

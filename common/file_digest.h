@@ -1,17 +1,29 @@
-// The digest text of a whole file: its MD5 as 32 upper-case hexadecimal characters.
+// The digest text of a whole file: its MD5 (or SHA-256) as upper-case hexadecimal characters.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+
+#include "common/cancellation.h"
+#include "common/digest_text.h"
 
 namespace kelvane {
 
 inline constexpr size_t kDigestBlockSize = 16384;
 
-// Reads the file in blocks of kDigestBlockSize through one fixed buffer, opened without
-// sharing so that no other process can change it meanwhile. With pump, the window messages
-// pending for the calling thread are handled and the thread sleeps 1 ms after every block, so
-// the caller's windows keep responding. Raises a Win32Error when the file cannot be opened or
-// a read fails.
-std::wstring FileDigest(const std::wstring& path, bool pump);
+// The MD5 digest text of the file, read in blocks of kDigestBlockSize through one fixed buffer
+// and opened without sharing so that no other process can change it meanwhile. Raises a
+// Win32Error when the file cannot be opened or a read fails.
+//
+// With pump, the window messages pending for the calling thread are handled and the thread
+// sleeps 1 ms after every block, so the caller's windows keep responding; a quit request met
+// there (the host is closing) stays posted and raises OperationCancelled, and so does the cancel
+// signal when it is set after a block's messages.
+std::wstring FileDigest(const std::wstring& path, bool pump, const CancelSignal* cancel = nullptr);
+
+// The digest text of a file the caller holds open (with read access), read from its start
+// whatever the file pointer was. Raises a Win32Error when a read fails.
+std::wstring DigestOfOpenFile(HANDLE file, DigestAlgorithm algorithm);
 
 }  // namespace kelvane

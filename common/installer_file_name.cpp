@@ -12,6 +12,10 @@ bool IsForbiddenCharacter(wchar_t c) {
     return c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos;
 }
 
+// Windows reads the superscript digits as port numbers too ("COM¹" is COM1), and reserves
+// port 0 by name.
+bool IsPortNumber(wchar_t c) { return (c >= L'0' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3'; }
+
 // Windows opens the device, not a file, for these names whatever extension follows them
 // ("nul.exe", "COM1 .txt").
 bool IsDeviceName(std::wstring_view name) {
@@ -20,7 +24,7 @@ bool IsDeviceName(std::wstring_view name) {
     static constexpr std::array<std::wstring_view, 6> kPlain = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
     if (std::any_of(kPlain.begin(), kPlain.end(), [&](std::wstring_view d) { return EqualsIgnoringAsciiCase(stem, d); }))
         return true;
-    if (stem.size() != 4 || stem[3] < L'1' || stem[3] > L'9') return false;
+    if (stem.size() != 4 || !IsPortNumber(stem[3])) return false;
     return EqualsIgnoringAsciiCase(stem.substr(0, 3), L"COM") || EqualsIgnoringAsciiCase(stem.substr(0, 3), L"LPT");
 }
 
@@ -31,9 +35,18 @@ bool IsOwnFile(std::wstring_view name) {
 }  // namespace
 
 bool IsSafeInstallerFileName(std::wstring_view name) {
-    if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
+    if (name.empty() || name.size() > kMaxFileNameLength || name.back() == L'.' || name.back() == L' ') return false;
     if (std::any_of(name.begin(), name.end(), IsForbiddenCharacter)) return false;
     return !IsDeviceName(name) && !IsOwnFile(name);
 }
+
+std::wstring_view FileNamePart(std::wstring_view path) {
+    const size_t delimiter = path.find_last_of(L"\\:");
+    return delimiter == std::wstring_view::npos ? path : path.substr(delimiter + 1);
+}
+
+bool IsHostInstallerName(std::wstring_view path) { return FileNamePart(path).starts_with(L"bk"); }
+
+bool IsUsableInstallerFileName(std::wstring_view name) { return IsSafeInstallerFileName(name) && IsHostInstallerName(name); }
 
 }  // namespace kelvane

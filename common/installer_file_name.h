@@ -1,17 +1,32 @@
 // Which installer file names the plug-in may save and hand to the updater. The name comes from
 // the manifest page, a text from outside: the download first deletes, then writes, the file it
 // names, so only a plain file name of the data folder that is none of the plug-in's own files
-// may become a download path.
+// may become a download path; and the updater runs only a file whose name marks it as one of
+// the host's installers, so a mirror offering any other name is of no use.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kelvane {
 
-// True for a plain Windows file name: not empty, no path separator, drive colon, wildcard,
-// quote, redirection or control character, no trailing dot or space, no device name (CON,
-// NUL, COM1, ...), and none of the plug-in's own files ("Kelvane.ini", "Kelvanew.exe") in any
-// letter case.
+// The longest file name that Windows file systems store.
+inline constexpr size_t kMaxFileNameLength = 255;
+
+// True for a plain Windows file name: not empty nor longer than kMaxFileNameLength, no path
+// separator, drive colon, wildcard, quote, redirection or control character, no trailing dot
+// or space, no device name (CON, NUL, COM1, COM¹, ...), and none of the plug-in's own files
+// ("Kelvane.ini", "Kelvanew.exe") in any letter case.
 bool IsSafeInstallerFileName(std::wstring_view name);
+
+// The file name part of a path as the updater takes it: what follows its last "\" or ":".
+std::wstring_view FileNamePart(std::wstring_view path);
+
+// The updater's test of the installer path: its file name part begins with "bk", lower case.
+bool IsHostInstallerName(std::wstring_view path);
+
+// A mirror's file name that the plug-in may save and the updater will run: safe, and a host
+// installer's name.
+bool IsUsableInstallerFileName(std::wstring_view name);
 
 }  // namespace kelvane

@@ -50,20 +50,72 @@ std::wstring NormaliseLines(std::wstring_view text) {
     return lines;
 }
 
-MirrorLine ReadMirrorValue(int32_t number, std::wstring_view value) {
-    MirrorLine mirror{number, {}, {}, {}};
-    const size_t comma = value.find(L',');
-    if (comma == std::wstring_view::npos) {
-        mirror.url = value;
-    } else {
+// A mirror's value split at its first comma (at the offset given, npos for none) into Referer
+// and address; the file name is what follows the address's last "/". Only a name of at most
+// kMaxFileNameLength characters can be usable, so the search for that "/" looks no further
+// back: a long address without one costs no more than a short one.
+MirrorLine ReadMirrorValue(int32_t number, std::wstring_view value, size_t comma) {
+    MirrorLine mirror{number, {}, value, {}};
+    if (comma != std::wstring_view::npos) {
         mirror.referer = value.substr(0, comma);
         mirror.url = value.substr(comma + 1);
     }
-    const size_t slash = mirror.url.rfind(L'/');
-    const std::wstring_view name =
-        slash == std::wstring::npos ? std::wstring_view(mirror.url) : std::wstring_view(mirror.url).substr(slash + 1);
-    if (IsSafeInstallerFileName(name)) mirror.name = name;
+    const size_t searched = std::min(mirror.url.size(), kMaxFileNameLength + 1);
+    const std::wstring_view tail = mirror.url.substr(mirror.url.size() - searched);
+    const size_t slash = tail.rfind(L'/');
+    const std::wstring_view name = slash == std::wstring_view::npos ? mirror.url : tail.substr(slash + 1);
+    if (IsUsableInstallerFileName(name)) mirror.name = name;
     return mirror;
+}
+
+// Reads the values of mirror keys met in ascending text positions. The end of a line, trimmed,
+// and the next comma are found once and kept while later keys lie before them, so that a line
+// holding thousands of keys, each value running to its end, costs no more than its length.
+class ForwardValueReader {
+public:
+    explicit ForwardValueReader(std::wstring_view text) : text_(text) {}
+
+    // The value from the position up to the next line feed, trimmed.
+    std::wstring_view ValueAt(size_t start) {
+        if (start > lineEnd_) {
+            lineEnd_ = std::min(text_.find(L'\n', start), text_.size());
+            trimmedLineEnd_ = lineEnd_;
+            while (trimmedLineEnd_ > start && text_[trimmedLineEnd_ - 1] <= L' ') --trimmedLineEnd_;
+        }
+        while (start < trimmedLineEnd_ && text_[start] <= L' ') ++start;
+        return text_.substr(start, std::max(start, trimmedLineEnd_) - start);
+    }
+
+    // The offset of the first comma in a value that ValueAt gave, npos for none.
+    size_t CommaIn(std::wstring_view value) {
+        const auto start = static_cast<size_t>(value.data() - text_.data());
+        if (nextComma_ < start) nextComma_ = std::min(text_.find(L',', start), text_.size());
+        return nextComma_ < start + value.size() ? nextComma_ - start : std::wstring_view::npos;
+    }
+
+private:
+    std::wstring_view text_;
+    size_t lineEnd_ = 0;
+    size_t trimmedLineEnd_ = 0;
+    size_t nextComma_ = 0;
+};
+
+// The number of a mirror key whose "site" starts at the position: canonical decimal digits
+// followed by "=", and where its value starts. Nothing for any other text.
+struct MirrorKeyAt {
+    int32_t number;
+    size_t valueStart;
+};
+std::optional<MirrorKeyAt> ReadMirrorKey(std::wstring_view text, size_t at) {
+    const size_t digits = at + kMirrorPrefix.size();
+    size_t end = digits;
+    while (end < text.size() && text[end] >= L'0' && text[end] <= L'9') ++end;
+    if (end == digits || end == text.size() || text[end] != L'=') return std::nullopt;
+    const std::wstring_view number = text.substr(digits, end - digits);
+    if (number.size() > 1 && number[0] == L'0') return std::nullopt;
+    const auto value = ParseInt32(number);
+    if (!value) return std::nullopt;
+    return MirrorKeyAt{*value, end + 1};
 }
 
 std::wstring MirrorKey(int32_t number) { return std::wstring(kMirrorPrefix) + std::to_wstring(number) + L"="; }
@@ -112,10 +164,10 @@ void PickMirror(std::wstring_view manifestText, uint32_t draw, std::wstring_view
     const int32_t number = DrawMirrorNumber(manifest.Count, draw);
     const auto value = FindManifestValue(manifestText, MirrorKey(number));
     if (!value) return;
-    MirrorLine mirror = ReadMirrorValue(number, *value);
-    manifest.B2EXERef = std::move(mirror.referer);
-    manifest.B2EXEURL = std::move(mirror.url);
-    manifest.B2EXEName = std::move(mirror.name);
+    const MirrorLine mirror = ReadMirrorValue(number, *value, value->find(L','));
+    manifest.B2EXERef = mirror.referer;
+    manifest.B2EXEURL = mirror.url;
+    manifest.B2EXEName = mirror.name;
     manifest.DownloadPath = manifest.B2EXEName.empty() ? std::wstring() : std::wstring(appPath) + manifest.B2EXEName;
 }
 
@@ -152,25 +204,19 @@ void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_v
 std::vector<MirrorLine> ListMirrors(std::wstring_view manifestText, int32_t count) {
     // The draw of a negative count is mirror 0.
     count = std::max(count, 0);
-    // Every occurrence of a mirror key is "site", the number's digits and "="; the first one
-    // seen for a number is the one PickMirror finds.
-    std::map<int32_t, size_t> firstValue;
+    // The first key met for a number is the one PickMirror finds.
+    std::map<int32_t, MirrorLine> firstLines;
+    ForwardValueReader reader(manifestText);
     for (size_t at = manifestText.find(kMirrorPrefix); at != std::wstring_view::npos;
          at = manifestText.find(kMirrorPrefix, at + 1)) {
-        const size_t digits = at + kMirrorPrefix.size();
-        size_t end = digits;
-        while (end < manifestText.size() && manifestText[end] >= L'0' && manifestText[end] <= L'9') ++end;
-        if (end == digits || end == manifestText.size() || manifestText[end] != L'=') continue;
-        const std::wstring_view number = manifestText.substr(digits, end - digits);
-        if (number.size() > 1 && number[0] == L'0') continue;
-        const auto value = ParseInt32(number);
-        if (!value || *value > count) continue;
-        firstValue.emplace(*value, end + 1);
+        const auto key = ReadMirrorKey(manifestText, at);
+        if (!key || key->number > count || firstLines.contains(key->number)) continue;
+        const std::wstring_view value = reader.ValueAt(key->valueStart);
+        firstLines.emplace(key->number, ReadMirrorValue(key->number, value, reader.CommaIn(value)));
     }
     std::vector<MirrorLine> mirrors;
-    mirrors.reserve(firstValue.size());
-    for (const auto& [number, valueStart] : firstValue)
-        mirrors.push_back(ReadMirrorValue(number, TrimBlanksAndControls(RestOfLine(manifestText, valueStart))));
+    mirrors.reserve(firstLines.size());
+    for (const auto& [number, mirror] : firstLines) mirrors.push_back(mirror);
     return mirrors;
 }
 

@@ -17,7 +17,7 @@ struct UpdateManifest {
     std::wstring B2MD5Def;   // digest text the installed host executable must have
     std::wstring B2EXERef;   // Referer of the chosen mirror
     std::wstring B2EXEURL;   // installer address on the chosen mirror
-    std::wstring B2EXEName;  // installer file name; empty when the mirror's name is not safe to save
+    std::wstring B2EXEName;  // installer file name; empty when the mirror's name is not usable
 
     // One check's values: ParseManifest starts them afresh.
     int32_t Count = 0;
@@ -51,8 +51,9 @@ int32_t DrawMirrorNumber(int32_t count, uint32_t draw);
 
 // Chooses the mirror DrawMirrorNumber(Count, draw) and sets B2EXERef, B2EXEURL, B2EXEName and
 // DownloadPath (appPath + B2EXEName) from its line; leaves all four as they are when the line is
-// missing. A mirror whose file name is not safe to save gets an empty B2EXEName and DownloadPath:
-// it is unusable, and a download attempt on it fails.
+// missing. A mirror whose file name is not usable (IsUsableInstallerFileName: not safe to save,
+// or not a name the updater runs) gets an empty B2EXEName and DownloadPath, and a download
+// attempt on it fails.
 void PickMirror(std::wstring_view manifestText, uint32_t draw, std::wstring_view appPath, UpdateManifest& manifest);
 
 // True when the chosen mirror names a file that may be saved and handed to the updater.
@@ -64,16 +65,18 @@ bool HasUsableMirror(const UpdateManifest& manifest);
 // VerDisplay and an empty VerDef.
 void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_view appPath, UpdateManifest& manifest);
 
-// One mirror line as PickMirror would read it.
+// One mirror line as PickMirror would read it. The texts are views into the manifest text that
+// was listed, which must outlive them.
 struct MirrorLine {
     int32_t number = 0;
-    std::wstring referer;
-    std::wstring url;
-    std::wstring name;  // empty when not safe to save
+    std::wstring_view referer;
+    std::wstring_view url;
+    std::wstring_view name;  // empty when no usable installer file name
 };
 
-// Every mirror from 0 to count (to 0 for a negative count) whose line exists, in ascending order; found in one pass over
-// the text, however large the count.
+// Every mirror from 0 to count (to 0 for a negative count) whose line exists, in ascending
+// order. One pass over the text, in time and memory linear in its length however many keys
+// share a line and however large the count.
 std::vector<MirrorLine> ListMirrors(std::wstring_view manifestText, int32_t count);
 
 }  // namespace kelvane

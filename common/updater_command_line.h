@@ -21,7 +21,8 @@ struct UpdaterArguments {
 // The parameter text the plug-in starts the updater with:
 //   "<installer path>" "<host digest>" install S "<installer digest>"
 // with an empty quoted argument ("") in place of S when the install is not silent. Raises
-// std::invalid_argument for a value that would change the split (a double quote, a line break).
+// std::invalid_argument for a value that would change the split: a double quote, a line break
+// or any other control character, or a trailing backslash (which would escape the closing quote).
 std::wstring UpdaterParameterText(const std::wstring& installerPath, const std::wstring& expectedHostDigest,
                                   bool silent, const std::wstring& installerDigest);
 

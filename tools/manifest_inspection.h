@@ -18,6 +18,9 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // Decodes the page with the plug-in's own codec. Throws a ConversionError, saying why, where
 // the plug-in would stop: a "count=" or "kelvanever=" that is no integer, or, when kelvanever is
 // at most the plug-in's own 1012, a "ver=" number part that is none (absent included).
+// The fields stay bounded whatever the page: a value longer than 2048 characters is cut and
+// ends in "[cut: N characters in all]", and after the first 100 mirror lines a last field
+// "mirrors.not-listed" gives the number of the others.
 Fields InspectManifestPage(std::string_view page, int key);
 
 // One "name=value" line per field.
@@ -26,9 +29,11 @@ std::string FormatFields(const Fields& fields);
 // The fields a page made from this release must read back as.
 Fields ExpectedFields(const Release& release);
 
-// The page for the release; throws std::runtime_error naming the first field that would read
-// back differently (a value holding another key, a blank at either end, a line break, an
-// unusable installer name, ...).
+// The page for the release. Throws std::runtime_error naming the value that the plug-in or the
+// updater would refuse (a digest that is not 32 upper-case hexadecimal digits, a release-notes
+// address the plug-in would not open, an installer name that is not a plain name beginning
+// with "bk", more than 100 mirrors), or else the first field that would read back differently
+// (a value holding another key, a blank at either end, a line break, ...).
 std::string MakeManifestPage(const Release& release, int key);
 
 }  // namespace kelvane::publish

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "common/latin1.h"
+
 #ifdef _WIN32
 #include "common/errors.h"
 #include "common/file_digest.h"
@@ -11,6 +13,8 @@
 #include <array>
 #include <fstream>
 #include <memory>
+
+#include "common/digest_text.h"
 #endif
 
 namespace kelvane::publish {
@@ -19,9 +23,7 @@ namespace kelvane::publish {
 
 std::string DigestOfFile(const std::filesystem::path& path) {
     try {
-        std::string text;
-        for (const wchar_t c : FileDigest(path.wstring(), false)) text += static_cast<char>(c);
-        return text;
+        return NarrowLatin1(FileDigest(path.wstring(), false));
     } catch (const DisplayableError& e) {
         throw std::runtime_error(e.what());
     }
@@ -41,13 +43,7 @@ std::string DigestOfFile(const std::filesystem::path& path) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
     unsigned int size = 0;
     EVP_DigestFinal_ex(context.get(), digest.data(), &size);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0xF];
-    }
-    return text;
+    return NarrowLatin1(UpperHexText(std::span(digest.data(), size)));
 }
 
 #endif

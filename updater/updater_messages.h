@@ -24,6 +24,9 @@ inline constexpr wchar_t kUninstallEntryNotText[] = L"Becky!のアンインス�
 inline std::wstring InstallerMissing(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が見つかりません。"; }
 inline std::wstring NotAnInstaller(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が違います。"; }
 inline std::wstring ArgumentsAccepted(std::wstring_view path) { return std::wstring(path) + L"...OK"; }
-inline std::wstring HostNotReadable(std::wstring_view path) { return std::wstring(path) + L"\r\nファイルが開けませんでした。"; }
+inline std::wstring FileNotReadable(std::wstring_view path) { return std::wstring(path) + L"\r\nファイルが開けませんでした。"; }
+inline std::wstring InstallerAltered(std::wstring_view path) {
+    return L"ファイル(" + std::wstring(path) + L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。";
+}
 
 }  // namespace kelvane::messages

@@ -4,7 +4,9 @@
 
 #include "common/b2info.h"
 #include "common/boundary.h"
+#include "common/digest_text.h"
 #include "common/file_digest.h"
+#include "common/unique_handle.h"
 #include "uninstall_entry.h"
 #include "updater_arguments.h"
 #include "updater_messages.h"
@@ -44,6 +46,26 @@ bool AcceptArguments(const UpdaterArguments& arguments) {
     return true;
 }
 
+// The installer, opened so that nobody can write, delete or rename it while it is held, and
+// checked through that very handle against the digest the plug-in took after the download:
+// the folder it waits in is writable by anything that runs as the user, and it is about to run
+// elevated. Nothing to hold without an installer digest.
+UniqueFile CheckedInstaller(const UpdaterArguments& arguments) {
+    if (arguments.installerDigest.empty()) return {};
+    const std::wstring& path = arguments.installerPath;
+    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw RunStopped(messages::FileNotReadable(path));
+    std::wstring digest;
+    try {
+        // The arguments' check made sure the digest names its algorithm.
+        digest = DigestOfOpenFile(file.get(), DigestAlgorithmNamedBy(arguments.installerDigest).value());
+    } catch (const DisplayableError&) {
+        throw RunStopped(messages::FileNotReadable(path));
+    }
+    if (digest != arguments.installerDigest) throw RunStopped(messages::InstallerAltered(path));
+    return file;
+}
+
 void CloseHost(Console& console, const UpdaterArguments& arguments) {
     console.WriteLine(messages::ArgumentsAccepted(arguments.installerPath));
     console.WriteLine(messages::kClosingHost);
@@ -51,11 +73,13 @@ void CloseHost(Console& console, const UpdaterArguments& arguments) {
     if (!WaitForHostToClose(kHostCloseTimeoutMs)) throw RunStopped(messages::kHostDidNotClose);
 }
 
-void Install(Console& console, const UpdaterArguments& arguments) {
+void Install(Console& console, const UpdaterArguments& arguments, UniqueFile checkedInstaller) {
     DelayMs(kDelayBeforeInstallMs);
     console.WriteLine(messages::kInstalling);
     console.WriteLine(messages::kPleaseInstall);
     const UniqueHandleObject installer = RunElevated(nullptr, arguments.installerPath, InstallerParameters(arguments));
+    // Once started, the installer runs from an image that the system keeps from being written.
+    checkedInstaller.reset();
     if (!installer) throw RunStopped(messages::kInstallerDidNotStart);
     switch (WaitForInstaller(installer.get(), kInstallerTimeoutMs)) {
     case InstallerWait::Ended:
@@ -76,7 +100,7 @@ std::wstring VerifiedHostExecutable(const UpdaterArguments& arguments) {
     try {
         digest = FileDigest(host, false);
     } catch (const DisplayableError&) {
-        throw RunStopped(messages::HostNotReadable(host));
+        throw RunStopped(messages::FileNotReadable(host));
     }
     if (digest != arguments.expectedHostDigest) throw RunStopped(messages::kDigestMismatch);
     return host;
@@ -94,8 +118,9 @@ void RunUpdater(Console& console, const std::vector<std::wstring>& commandLine) 
     const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
     try {
         if (!AcceptArguments(arguments)) return;
+        UniqueFile checkedInstaller = CheckedInstaller(arguments);
         CloseHost(console, arguments);
-        Install(console, arguments);
+        Install(console, arguments, std::move(checkedInstaller));
         RestartHost(console, VerifiedHostExecutable(arguments));
     } catch (const ConsoleError&) {
         throw;

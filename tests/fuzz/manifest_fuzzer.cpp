@@ -1,12 +1,17 @@
-// libFuzzer target over the whole manifest codec: a hostile page, or a hostile manifest text,
-// must neither crash, overflow nor hang, and the mirror listing must agree with PickMirror.
+// libFuzzer target over the whole manifest codec and the page rules: a hostile page, or a
+// hostile manifest text, must neither crash, overflow nor hang, nor cost more than linear time
+// (the run's per-input time limit is far above what a linear pass over the largest input
+// takes), and the mirror listing must agree with PickMirror and the page check.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/latin1.h"
 #include "common/installer_file_name.h"
+#include "common/manifest_rules.h"
 #include "common/update_manifest.h"
 
 namespace {
@@ -30,11 +35,16 @@ void Exercise(std::wstring_view manifestText, uint32_t draw) {
     } catch (const ConversionError&) {
         return;
     }
-    if (!manifest.B2EXEName.empty() && !IsSafeInstallerFileName(manifest.B2EXEName)) std::abort();
+    if (!manifest.B2EXEName.empty() && !IsUsableInstallerFileName(manifest.B2EXEName)) std::abort();
     if (HasUsableMirror(manifest) != !manifest.B2EXEName.empty()) std::abort();
 
+    const std::vector<MirrorLine> mirrors = ListMirrors(manifestText, manifest.Count);
+    const bool anyUsable = std::any_of(mirrors.begin(), mirrors.end(), [](const MirrorLine& m) { return !m.name.empty(); });
+    const bool digestsAreText = IsDigestText(manifest.MD5Def) && IsDigestText(manifest.B2MD5Def);
+    if (FindUnusablePageValue(manifest, manifestText).has_value() == (anyUsable && digestsAreText)) std::abort();
+
     int checked = 0;
-    for (const MirrorLine& mirror : ListMirrors(manifestText, manifest.Count)) {
+    for (const MirrorLine& mirror : mirrors) {
         if (++checked > 4) break;
         UpdateManifest picked;
         picked.Count = manifest.Count;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kelvane {
 namespace {
 
 TEST(InstallerFileName, AcceptsPlainNames) {
     for (const std::wstring_view name : {L"bk270.exe", L"B2 setup.exe", L"bk.tar.gz", L"bk\u00e9.exe", L"console.exe",
-                                         L"com10.exe", L"Kelvane.ini.exe", L"nul-free.exe"})
+                                         L"com10.exe", L"Kelvane.ini.exe", L"nul-free.exe", L"COM\u00b9x.exe", L"LPT\u00b4"})
         EXPECT_TRUE(IsSafeInstallerFileName(name)) << std::wstring(name);
 }
 
@@ -16,8 +18,36 @@ TEST(InstallerFileName, RefusesWhatIsNoPlainFileOrOneOfOurOwn) {
         L"", L".", L"..", L"bk.exe.", L"bk.exe ", L"..\\..\\Kelvanew.exe", L"a/b.exe", L"C:bk.exe", L"bk*.exe",
         L"bk?.exe", L"\"bk\".exe", L"bk<.exe", L"bk>.exe", L"bk|.exe", std::wstring_view(L"bk\0.exe", 7),
         L"bk\t.exe", L"bk\x1f.exe", L"CON", L"con.exe", L"Nul .txt", L"aux", L"PRN.bk", L"COM1.exe", L"lpt9",
-        L"CONIN$", L"Kelvane.ini", L"KELVANE.INI", L"kelvanew.EXE"};
+        L"CONIN$", L"Kelvane.ini", L"KELVANE.INI", L"kelvanew.EXE",
+        // Windows reads superscript digits as port numbers, and reserves port 0.
+        L"COM\u00b9.exe", L"com\u00b2", L"LPT\u00b3.txt", L"lpt\u00b2 .exe", L"COM0", L"lpt0.exe"};
     for (const auto name : refused) EXPECT_FALSE(IsSafeInstallerFileName(name)) << std::wstring(name);
+}
+
+TEST(InstallerFileName, TheUpdatersTestLooksAtTheNameAfterTheLastSeparator) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* name;
+        bool hostInstaller;
+    } cases[] = {
+        {L"C:\\dl\\bk270.exe", L"bk270.exe", true}, {L"C:bk270.exe", L"bk270.exe", true},
+        {L"bk270.exe", L"bk270.exe", true},         {L"C:\\bk\\setup.exe", L"setup.exe", false},
+        {L"C:\\dl\\BK270.exe", L"BK270.exe", false}, {L"C:\\dl\\Bk270.exe", L"Bk270.exe", false},
+        {L"C:\\dl\\", L"", false},                   {L"a/bk270.exe", L"a/bk270.exe", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileNamePart(c.path), c.name) << std::wstring(c.path);
+        EXPECT_EQ(IsHostInstallerName(c.path), c.hostInstaller) << std::wstring(c.path);
+    }
+}
+
+TEST(InstallerFileName, IsUsableWhenSafeAndAHostInstallersName) {
+    const std::wstring longest = L"bk" + std::wstring(kMaxFileNameLength - 6, L'x') + L".exe";
+    for (const std::wstring& name : {std::wstring(L"bk270.exe"), std::wstring(L"bk"), std::wstring(L"bk setup.exe"), longest})
+        EXPECT_TRUE(IsUsableInstallerFileName(name)) << name;
+    for (const std::wstring& name : {std::wstring(L"setup.exe"), std::wstring(L"Bk270.exe"), std::wstring(L"BK270.EXE"),
+                                     std::wstring(L"bk270.exe."), std::wstring(L"bk*.exe"), std::wstring(L"b"), L"x" + longest})
+        EXPECT_FALSE(IsUsableInstallerFileName(name)) << name;
 }
 
 }  // namespace

@@ -104,10 +104,10 @@ TEST(ManifestParse, FillsEveryField) {
 
 struct ParseCase {
     const char* what;
-    std::wstring_view text;
+    std::wstring text;
     uint32_t draw;
     std::wstring UpdateManifest::*field;
-    std::wstring_view expected;
+    std::wstring expected;
 };
 
 TEST(ManifestParse, FollowsTheKeyRules) {
@@ -140,6 +140,11 @@ TEST(ManifestParse, FollowsTheKeyRules) {
          L"bk0.exe"},
         {"unsafe name: no download path", L"site0=r,http://a/Kelvane.ini\r\n", 0, &M::DownloadPath, L""},
         {"unsafe name: no file name", L"site0=r,http://a/..\r\n", 0, &M::B2EXEName, L""},
+        {"name the updater refuses: no file name", L"site0=r,http://a/setup.exe\r\n", 0, &M::B2EXEName, L""},
+        {"name the updater refuses: no download path", L"site0=r,http://a/Bk270.exe\r\n", 0, &M::DownloadPath, L""},
+        {"name the updater refuses: address kept", L"site0=r,http://a/setup.exe\r\n", 0, &M::B2EXEURL, L"http://a/setup.exe"},
+        {"name longer than a file name can be", L"site0=r,http://a/bk" + std::wstring(254, L'x') + L"\r\n", 0, &M::B2EXEName, L""},
+        {"longest name", L"site0=r,http://a/bk" + std::wstring(253, L'x') + L"\r\n", 0, &M::B2EXEName, L"bk" + std::wstring(253, L'x')},
         {"no kelvanever: 0", L"ver=1:2\r\n", 0, &M::KelvaneVer, L"0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Parse(c.text, c.draw).*c.field, c.expected) << c.what;
@@ -202,6 +207,26 @@ TEST(MirrorList, FindsFirstLinesOfCanonicalNumbersUpToCount) {
     EXPECT_EQ(mirrors[1].name, L"bk2.exe");
     EXPECT_EQ(mirrors[2].number, 3);
     EXPECT_EQ(mirrors[2].name, L"");
+}
+
+TEST(MirrorList, ManyKeysOnOneLineAreListedAsViewsIntoTheText) {
+    // Every value runs to the end of the shared line: copies would cost the square of its length.
+    std::wstring text = L"count=99999\r\n";
+    constexpr int kKeys = 30000;
+    for (int i = 0; i < kKeys; ++i) text += L"site" + std::to_wstring(i) + L"=";
+    text += L"r,http://a/bk270.exe\r\nsite0=later,http://b/bk0.exe\r\n";
+
+    const auto mirrors = ListMirrors(text, 99999);
+    ASSERT_EQ(mirrors.size(), static_cast<size_t>(kKeys));
+    const auto inText = [&](std::wstring_view part) {
+        return part.data() >= text.data() && part.data() + part.size() <= text.data() + text.size();
+    };
+    for (const MirrorLine& mirror : mirrors) {
+        ASSERT_TRUE(inText(mirror.referer) && inText(mirror.url) && inText(mirror.name)) << mirror.number;
+        ASSERT_EQ(mirror.name, L"bk270.exe") << mirror.number;
+    }
+    EXPECT_EQ(mirrors[kKeys - 1].referer, L"r");
+    EXPECT_TRUE(mirrors[0].referer.starts_with(L"site1=site2="));
 }
 
 TEST(MirrorList, HugeCountAndLargeHostilePageStayFast) {

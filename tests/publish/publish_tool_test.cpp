@@ -24,6 +24,7 @@ class PublishToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("kelvane-publish-test-" + std::to_string(::getpid()));
+        host = "--host-exe " + (dir / "B2.exe").string();
         fs::create_directories(dir);
         Write("bk270.exe", "abc");  // MD5 900150983CD24FB0D6963F7D28E17F72
         Write("B2.exe", "");        // MD5 D41D8CD98F00B204E9800998ECF8427E
@@ -55,11 +56,14 @@ protected:
 
     std::string Make(const std::string& mirrors, const std::string& extra = "") {
         return "make --out " + (dir / "kelvane.html").string() + " --installer " + (dir / "bk270.exe").string() + " " +
-               mirrors + " --ver-display 2.70 --ver-number 02700000 --readme http://example.org/readme.html" +
-               " --host-exe " + (dir / "B2.exe").string() + " --kelvane-ver 1012 " + extra;
+               mirrors + " --ver-display 2.70 --ver-number 02700000 --readme " + readme + " " + host +
+               " --kelvane-ver 1012 " + extra;
     }
 
     fs::path dir;
+    // As the shell reads them.
+    std::string readme = "http://example.org/readme.html";
+    std::string host;
 };
 
 TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
@@ -156,6 +160,48 @@ TEST_F(PublishToolTest, MakeRefusesAPageThatWouldReadBackDifferently) {
         EXPECT_FALSE(run.err.empty()) << mirrors;
         EXPECT_FALSE(fs::exists(dir / "kelvane.html")) << mirrors;
     }
+}
+
+TEST_F(PublishToolTest, MakeRefusesValuesThePlugInOrTheUpdaterWouldRefuse) {
+    const struct {
+        const char* readme;
+        const char* host;
+        const char* mirror;
+        const char* named;  // in the message
+    } cases[] = {
+        {"http://x/", "--host-digest 'X\" \"Y'", "r,http://m/bk270.exe", "X\" \"Y"},
+        {"http://x/", "--host-digest d41d8cd98f00b204e9800998ecf8427e", "r,http://m/bk270.exe", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "r,http://m/bk270.exe", "D41D8CD98F00B204E9800998ECF8427"},
+        {"http://x/", "", "r,http://m/setup.exe", "http://m/setup.exe"},
+        {"http://x/", "", "r,http://m/Bk270.exe", "http://m/Bk270.exe"},
+        {"http://x/", "", "r,http://m/bk270.exe?mirror=2", "http://m/bk270.exe?mirror=2"},
+        {"file:///C:/Windows/System32/calc.exe", "", "r,http://m/bk270.exe", "file:///C:/Windows/System32/calc.exe"},
+        {"'http://x/a b'", "", "r,http://m/bk270.exe", "http://x/a b"},
+        {"'http://x/\"'", "", "r,http://m/bk270.exe", "http://x/\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        fs::remove(dir / "kelvane.html");
+        readme = c.readme;
+        host = *c.host ? c.host : "--host-exe " + (dir / "B2.exe").string();
+        const ToolRun run = Publish(Make(std::string("--mirror ") + c.mirror));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir / "kelvane.html"));
+    }
+}
+
+TEST_F(PublishToolTest, InspectKeepsItsOutputBoundedOnAHostilePage) {
+    // Thousands of mirror keys share one line, each value running to its end.
+    std::string line;
+    for (int n = 0; n < 5000; ++n) line += "site" + std::to_string(n) + "=";
+    WriteThirdPartyPage("page.html", "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line + "r,http://m/bk270.exe\nver=2.70:02700000\n");
+
+    const ToolRun run = Publish("inspect " + (dir / "page.html").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(run.out.size(), 1000000u);
+    EXPECT_NE(run.out.find("md5=" + std::string(2048, 'A') + " [cut: 3000 characters in all]\n"), std::string::npos);
+    EXPECT_NE(run.out.find("site99.url=http://m/bk270.exe\nsite99.name=bk270.exe\nmirrors.not-listed=4900\n"), std::string::npos);
 }
 
 }  // namespace

@@ -10,38 +10,38 @@
 namespace kelvane {
 namespace {
 
-TEST(UpdaterArguments, ReadsFourPositionsAndMissingOnesAsEmpty) {
-    const UpdaterArguments full = ReadUpdaterArguments({L"Kelvanew.exe", L"C:\\dl\\bk270.exe", L"ABC", L"install", L"S"});
-    EXPECT_EQ(full.installerPath, L"C:\\dl\\bk270.exe");
-    EXPECT_EQ(full.expectedHostDigest, L"ABC");
-    EXPECT_EQ(full.commandWord, L"install");
-    EXPECT_EQ(full.silentFlag, L"S");
-    const UpdaterArguments none = ReadUpdaterArguments({L"Kelvanew.exe"});
-    EXPECT_TRUE(none.installerPath.empty() && none.expectedHostDigest.empty() && none.commandWord.empty() && none.silentFlag.empty());
-    EXPECT_TRUE(ReadUpdaterArguments({}).installerPath.empty());
-}
-
 TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
     struct Case {
         UpdaterArguments arguments;
         bool exists;
         ArgumentVerdict verdict;
     };
+    constexpr wchar_t kMd5[] = L"0123456789ABCDEF0123456789ABCDEF";
+    constexpr wchar_t kSha256[] = L"0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
     const Case cases[] = {
-        {{L"", L"", L"", L""}, false, ArgumentVerdict::EndQuietly},
-        {{L"C:\\dl\\bk270.exe", L"D1", L"install", L""}, false, ArgumentVerdict::InstallerMissing},
-        {{L"C:\\dl\\setup.exe", L"", L"", L""}, false, ArgumentVerdict::InstallerMissing},  // existence first
-        {{L"C:\\dl\\BK270.exe", L"D1", L"install", L""}, true, ArgumentVerdict::NotAnInstaller},
-        {{L"C:\\dl\\Bk270.exe", L"D1", L"install", L""}, true, ArgumentVerdict::NotAnInstaller},
-        {{L"C:\\bk\\setup.exe", L"D1", L"install", L""}, true, ArgumentVerdict::NotAnInstaller},  // the folder does not count
-        {{L"C:\\dl\\bk270.exe", L"", L"Install", L""}, true, ArgumentVerdict::WrongUsage},
-        {{L"C:\\dl\\bk270.exe", L"", L"install", L""}, true, ArgumentVerdict::WrongUsage},
-        {{L"C:\\dl\\bk270.exe", L"d1", L"install", L""}, true, ArgumentVerdict::Accepted},  // the digest's form is not tested
-        {{L"C:bk270.exe", L"D1", L"install", L"S"}, true, ArgumentVerdict::Accepted},
-        {{L"bk270.exe", L"D1", L"install", L""}, true, ArgumentVerdict::Accepted},
+        {{L"", L"", L"", L"", L""}, false, ArgumentVerdict::EndQuietly},
+        {{L"C:\\dl\\bk270.exe", L"D1", L"install", L"", L""}, false, ArgumentVerdict::InstallerMissing},
+        {{L"C:\\dl\\setup.exe", L"", L"", L"", L""}, false, ArgumentVerdict::InstallerMissing},  // existence first
+        {{L"C:\\dl\\BK270.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\Bk270.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\bk\\setup.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},  // the folder does not count
+        {{L"C:\\dl\\bk270.exe", L"", L"Install", L"", L""}, true, ArgumentVerdict::WrongUsage},
+        {{L"C:\\dl\\bk270.exe", L"", L"install", L"", L""}, true, ArgumentVerdict::WrongUsage},
+        {{L"C:\\dl\\bk270.exe", L"d1", L"install", L"", L""}, true, ArgumentVerdict::Accepted},  // the digest's form is not tested
+        {{L"C:bk270.exe", L"D1", L"install", L"S", L""}, true, ArgumentVerdict::Accepted},
+        {{L"bk270.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::Accepted},
+        // The installer digest names its algorithm by its length, in upper case only.
+        {{L"bk270.exe", L"D1", L"install", L"", kMd5}, true, ArgumentVerdict::Accepted},
+        {{L"bk270.exe", L"D1", L"install", L"S", kSha256}, true, ArgumentVerdict::Accepted},
+        {{L"bk270.exe", L"D1", L"install", L"", L"0123456789abcdef0123456789abcdef"}, true, ArgumentVerdict::WrongUsage},
+        {{L"bk270.exe", L"D1", L"install", L"", L"0123456789ABCDEF0123456789ABCDE"}, true, ArgumentVerdict::WrongUsage},
+        {{L"bk270.exe", L"D1", L"install", L"", L"0123456789ABCDEF0123456789ABCDEF0"}, true, ArgumentVerdict::WrongUsage},
+        {{L"bk270.exe", L"D1", L"install", L"", L"0123456789ABCDEF0123456789ABCDEG"}, true, ArgumentVerdict::WrongUsage},
+        {{L"bk270.exe", L"D1", L"install", L"", L"S"}, true, ArgumentVerdict::WrongUsage},
+        {{L"BK270.exe", L"D1", L"install", L"", L"S"}, true, ArgumentVerdict::NotAnInstaller},  // the name is told first
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(ToUtf8(c.arguments.installerPath + L" | " + c.arguments.commandWord));
+        SCOPED_TRACE(ToUtf8(c.arguments.installerPath + L" | " + c.arguments.commandWord + L" | " + c.arguments.installerDigest));
         std::wstring asked;
         const auto fileExists = [&](const std::wstring& path) {
             asked = path;
@@ -53,8 +53,8 @@ TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
 }
 
 TEST(UpdaterArguments, AnySilentFlagMakesTheInstallerSilent) {
-    for (const wchar_t* flag : {L"S", L"x", L"0", L"s"}) EXPECT_EQ(InstallerParameters({L"", L"", L"", flag}), L"s") << ToUtf8(flag);
-    EXPECT_EQ(InstallerParameters({L"", L"", L"", L""}), L"");
+    for (const wchar_t* flag : {L"S", L"x", L"0", L"s"}) EXPECT_EQ(InstallerParameters({L"", L"", L"", flag, L""}), L"s") << ToUtf8(flag);
+    EXPECT_EQ(InstallerParameters({L"", L"", L"", L"", L"S"}), L"");
 }
 
 TEST(HostLocation, DerivesTheHostExecutableFromTheUninstallString) {

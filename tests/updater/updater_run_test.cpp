@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "common/errors.h"
 #include "common/file_digest.h"
 #include "common/unique_handle.h"
+#include "common/updater_command_line.h"
 #include "uninstall_entry.h"
 #include "wine_test_support.h"
 
@@ -116,10 +118,30 @@ protected:
         const std::wstring value = folder_ / L"B2\\Uninst.exe /U";
         SetUninstallValue(REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     }
-    std::string InstallerReceived() const { return testing::ReadBytes(folder_ / L"download\\installer-received.txt"); }
+    // The installer's arguments, one a line.
+    std::string InstallerReceived() const {
+        const std::wstring record = folder_ / L"download\\installer-received.txt";
+        return ::GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES ? kNotStarted : testing::ReadBytes(record);
+    }
+    static constexpr char kNotStarted[] = "(not started)";
 
-    // Runs Kelvanew with the given command-line tail; standard input holds two lines.
-    KelvanewRun RunKelvanew(const std::wstring& arguments) const {
+    std::wstring InstallerDigest(DigestAlgorithm algorithm) const {
+        const UniqueFile file(::CreateFileW(Installer().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        return file ? DigestOfOpenFile(file.get(), algorithm) : L"";
+    }
+
+    // Waits until Kelvanew has written the bytes; false after the hang guard.
+    bool WaitForOutput(const std::string& bytes) const {
+        for (DWORD waited = 0; waited < kHangGuardMs; waited += 10) {
+            if (testing::ReadBytes(folder_ / L"stdout.txt").find(bytes) != std::string::npos) return true;
+            ::Sleep(10);
+        }
+        return false;
+    }
+
+    // Runs Kelvanew with the given command-line tail; standard input holds two lines. whileRunning
+    // is called once Kelvanew has started.
+    KelvanewRun RunKelvanew(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr) const {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         testing::WriteBytes(folder_ / L"stdin.txt", kInput);
         const UniqueFile input(::CreateFileW((folder_ / L"stdin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
@@ -130,6 +152,7 @@ protected:
         if (!input || !output) return run;
         const UniqueHandleObject process =
             testing::StartProcess(L"\"" + WinePath(KELVANEW_PATH) + L"\" " + arguments, input.get(), output.get());
+        if (whileRunning) whileRunning();
         run.exitCode = testing::WaitForExit(process.get());
         LARGE_INTEGER position{};
         ::SetFilePointerEx(input.get(), LARGE_INTEGER{}, &position, FILE_CURRENT);
@@ -169,6 +192,9 @@ TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
         {"upper-case name", L"BK270.exe", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
         {"wrong command word", L"bk270.exe", Case::File, L"\"%I\" \"D1\" Install", L"使い方が間違っています。"},
         {"empty digest", L"bk270.exe", Case::File, L"\"%I\" \"\" install S", L"使い方が間違っています。"},
+        {"lower-case installer digest", L"bk270.exe", Case::File, L"\"%I\" \"D1\" install \"\" \"d41d8cd98f00b204e9800998ecf8427e\"",
+         L"使い方が間違っています。"},
+        {"installer digest of no algorithm", L"bk270.exe", Case::File, L"\"%I\" \"D1\" install S ABCDEF", L"使い方が間違っています。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,23 +209,95 @@ TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
 }
 
 TEST_F(UpdaterRunTest, ClosesTheHostInstallsVerifiesAndRestartsIt) {
+    struct Case {
+        const char* name;
+        bool silent;
+        bool withInstallerDigest;
+        const char* received;  // by the installer
+    };
+    const Case cases[] = {
+        {"from an older plug-in, without an installer digest", true, false, "s\n"},
+        {"with the installer digest, not silent", false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceOldHost();
+        RegisterHost();
+        PlaceInstaller();
+        const UniqueHandleObject oldHost = testing::StartProcess(L"\"" + Host() + L"\"");
+        ASSERT_TRUE(WaitForHostWindow());
+        const std::wstring newHostDigest = FileDigest(WinePath(NEW_HOST_PATH), false);
+
+        // Written as the plug-in writes it.
+        const KelvanewRun run = RunKelvanew(
+            c.withInstallerDigest ? UpdaterParameterText(Installer(), newHostDigest, c.silent, InstallerDigest(DigestAlgorithm::Md5))
+                                  : L"\"" + Installer() + L"\" \"" + newHostDigest + L"\" install S");
+
+        EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+        EXPECT_EQ(run.inputConsumed, 0);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
+        EXPECT_EQ(InstallerReceived(), c.received);
+        EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
+        EXPECT_TRUE(WaitForHostWindow()) << "the new host was not started";
+        EndRunningHosts();
+    }
+}
+
+TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownloaded) {
     PlaceOldHost();
     RegisterHost();
-    PlaceInstaller();
-    const UniqueHandleObject oldHost = testing::StartProcess(L"\"" + Host() + L"\"");
+    const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\"");
     ASSERT_TRUE(WaitForHostWindow());
-    const std::wstring newHostDigest = FileDigest(WinePath(NEW_HOST_PATH), false);
+    struct Case {
+        const char* name;
+        DigestAlgorithm algorithm;
+        bool swapAfterTheDigest;  // else the digest is another file's
+    };
+    const Case cases[] = {
+        {"swapped after the plug-in's check", DigestAlgorithm::Md5, true},
+        {"another file's digest", DigestAlgorithm::Md5, false},
+        {"swapped, checked by SHA-256", DigestAlgorithm::Sha256, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileW((folder_ / L"download\\installer-received.txt").c_str());
+        if (c.swapAfterTheDigest) PlaceInstaller();
+        else testing::WriteBytes(Installer(), "another download");
+        const std::wstring checkedDigest = InstallerDigest(c.algorithm);
+        if (c.swapAfterTheDigest) testing::WriteBytes(Installer(), "MZ and something else");
+        else PlaceInstaller();
 
-    // Written as the plug-in writes it, silent flag included.
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + newHostDigest + L"\" install S");
+        const KelvanewRun run = RunKelvanew(UpdaterParameterText(Installer(), L"D1", true, checkedDigest));
 
-    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
-    EXPECT_EQ(run.inputConsumed, 0);
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
-    EXPECT_EQ(InstallerReceived(), "s\n");
-    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
-    EXPECT_TRUE(WaitForHostWindow()) << "the new host was not started";
+        ExpectStopped(run, Lines({L"Kelvane", L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。", L"インストールを中止しました。"}));
+        EXPECT_EQ(InstallerReceived(), kNotStarted);
+        EXPECT_EQ(::WaitForSingleObject(host.get(), 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was asked to close";
+    }
+}
+
+TEST_F(UpdaterRunTest, HoldsTheCheckedInstallerAgainstWritingUntilItHasStarted) {
+    PlaceInstaller(L"fail");  // ends at once; no host is registered either
+    bool deniedWhileHeld = false;
+    const auto tryToReplace = [&] {
+        ASSERT_TRUE(WaitForOutput(Lines({L"Becky!を終了中です..."})));
+        // Kelvanew now waits 1.5 s before it starts the installer, holding it.
+        const UniqueFile writer(::CreateFileW(Installer().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, 0, nullptr));
+        const DWORD openError = ::GetLastError();
+        const bool renamed = ::MoveFileW(Installer().c_str(), (folder_ / L"download\\renamed.exe").c_str());
+        const bool deleted = ::DeleteFileW(Installer().c_str());
+        deniedWhileHeld = !writer && openError == ERROR_SHARING_VIOLATION && !renamed && !deleted;
+    };
+
+    const KelvanewRun run =
+        RunKelvanew(UpdaterParameterText(Installer(), L"D1", false, InstallerDigest(DigestAlgorithm::Sha256)), tryToReplace);
+
+    EXPECT_TRUE(deniedWhileHeld);
+    ExpectStopped(run, InstalledLines() + Lines({L"", L"ファイルが開けませんでした。"}));
+    EXPECT_EQ(InstallerReceived(), "") << "the installer started while held, without the silent flag";
+    EXPECT_TRUE(UniqueFile(::CreateFileW(Installer().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)))
+        << "still held after the run";
 }
 
 TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {

@@ -1,0 +1,59 @@
+#include "common/manifest_rules.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/ascii_text.h"
+#include "common/control_characters.h"
+#include "common/digest_text.h"
+
+namespace kelvane {
+namespace {
+
+// A hostile page may carry megabytes in one value; the status line shows its start.
+constexpr size_t kShownValueLength = 40;
+
+std::wstring ShownValue(std::wstring_view value) {
+    if (value.size() <= kShownValueLength) return std::wstring(value);
+    return std::wstring(value.substr(0, kShownValueLength)) + L"…";
+}
+
+std::wstring_view SchemeOf(std::wstring_view address) {
+    const size_t colon = address.find(L':');
+    return colon == std::wstring_view::npos ? std::wstring_view() : address.substr(0, colon);
+}
+
+bool IsBlankQuoteOrControl(wchar_t c) { return c == L' ' || c == L'"' || IsControlCharacter(c); }
+
+std::optional<std::wstring> FindBadDigest(std::wstring_view key, std::wstring_view value) {
+    if (IsDigestText(value)) return std::nullopt;
+    return L"更新情報の \"" + std::wstring(key) + L"\" の値が正しくありません: ''" + ShownValue(value) +
+           L"'' は32桁の16進数ではありません";
+}
+
+bool HasUsableMirrorLine(std::wstring_view manifestText, int32_t count) {
+    const std::vector<MirrorLine> mirrors = ListMirrors(manifestText, count);
+    return std::any_of(mirrors.begin(), mirrors.end(), [](const MirrorLine& mirror) { return !mirror.name.empty(); });
+}
+
+}  // namespace
+
+bool IsDigestText(std::wstring_view text) { return text.size() == 32 && IsHexadecimal(text); }
+
+bool IsOpenableWebAddress(std::wstring_view address) {
+    const std::wstring_view scheme = SchemeOf(address);
+    if (!EqualsIgnoringAsciiCase(scheme, L"http") && !EqualsIgnoringAsciiCase(scheme, L"https")) return false;
+    return std::none_of(address.begin(), address.end(), IsBlankQuoteOrControl);
+}
+
+std::optional<std::wstring> FindUnusablePageValue(const UpdateManifest& manifest, std::wstring_view manifestText) {
+    if (auto bad = FindBadDigest(L"md5=", manifest.MD5Def)) return bad;
+    if (auto bad = FindBadDigest(L"b2md5=", manifest.B2MD5Def)) return bad;
+    if (HasUsableMirrorLine(manifestText, manifest.Count)) return std::nullopt;
+    // Mirrors are numbered from 0 to count, as the draw takes them.
+    const int32_t highest = std::max(manifest.Count, 0);
+    return L"更新情報に使えるダウンロード先 (\"site0=\" から \"site" + std::to_wstring(highest) +
+           L"=\" まで) がありません: どれもないか、\"bk\" で始まる安全なファイル名を指していません";
+}
+
+}  // namespace kelvane
