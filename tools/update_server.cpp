@@ -3,17 +3,19 @@
 //   kelvane-update-server --root DIR [--port N] [--tls] [--log]
 //
 // Serves the files below DIR, over https with a fresh self-signed certificate (which no client
-// trusts) when --tls is given; --log writes one line per request to standard error. With --port 0 (the default) it picks a free port; either way it
-// prints "port N" on the first line of standard output once it listens. SIGTERM or SIGINT stops
-// it cleanly.
+// trusts) when --tls is given; --log writes one line per request to standard error. With --port 0
+// (the default) it picks a free port; either way it prints "port N" on the first line of standard
+// output once it listens. SIGTERM or SIGINT stops it cleanly and at once: waiting handlers give up.
 //
 // Leading path segments make it misbehave on request; they combine, left to right, and the
 // rest of the path names the file (or "echo"):
 //   /status/N/...     answers with status N and a short body
 //   /delay/MS/...     waits MS milliseconds before the response
+//   /hold/MS/...      sends the headers with the length, waits MS milliseconds, sends the body
 //   /stall/MS/...     sends half the body, waits MS milliseconds, sends the rest
 //   /drop/...         sends half the body, then closes the connection
 //   /redirect/N/...   redirects N times in a row (to /redirect/N-1/...) before serving the rest
+//   /endless/...      sends the rest's body over and over without end (chunked, no length)
 //   /empty/...        answers 200 with an empty body
 //   /setcookie/...    redirects to the rest, setting the cookie "kelvane=present"
 //   /needcookie/...   answers 403 unless that cookie came back
@@ -26,10 +28,12 @@
 
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,6 +45,33 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kCookie[] = "kelvane=present";
+constexpr size_t kWorkerThreads = 32;
+
+// Lets the handlers that wait on purpose give way at once when the server stops.
+class StopSignal {
+public:
+    // Waits that long unless the server stops first; false when it stops.
+    bool Pause(int milliseconds) {
+        std::unique_lock lock(mutex_);
+        return !wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_; });
+    }
+    bool Stopping() {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+};
 
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> segments;
@@ -90,27 +121,42 @@ std::string ContentTypeOf(const std::string& name) {
 }
 
 struct BodyPlan {
+    int holdMs = 0;
     int stallMs = 0;
     bool drop = false;
+    bool endless = false;
 };
 
-// Sends the body whole, or in two halves with a pause or a cut between them.
-void SetBody(httplib::Response& response, std::string body, const std::string& type, BodyPlan plan) {
-    if (plan.stallMs == 0 && !plan.drop) {
+// Sends the body over and over, for as long as the client reads and the server runs.
+void SetEndlessBody(httplib::Response& response, std::string body, const std::string& type, StopSignal& stop) {
+    auto shared = std::make_shared<std::string>(std::move(body));
+    response.set_chunked_content_provider(type, [shared, &stop](size_t, httplib::DataSink& sink) {
+        if (shared->empty()) {
+            sink.done();
+            return true;
+        }
+        return !stop.Stopping() && sink.write(shared->data(), shared->size());
+    });
+}
+
+// Sends the body whole, or after a silence, or in two halves with a pause or a cut between them.
+void SetBody(httplib::Response& response, std::string body, const std::string& type, BodyPlan plan, StopSignal& stop) {
+    if (plan.endless) return SetEndlessBody(response, std::move(body), type, stop);
+    if (plan.holdMs == 0 && plan.stallMs == 0 && !plan.drop) {
         response.set_content(body, type);
         return;
     }
     auto shared = std::make_shared<std::string>(std::move(body));
-    response.set_content_provider(shared->size(), type, [shared, plan](size_t offset, size_t, httplib::DataSink& sink) {
+    response.set_content_provider(shared->size(), type, [shared, plan, &stop](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset == 0 && !stop.Pause(plan.holdMs)) return false;
         const size_t half = shared->size() / 2;
         if (offset < half) return sink.write(shared->data() + offset, half - offset);
-        if (plan.drop) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(plan.stallMs));
+        if (plan.drop || !stop.Pause(plan.stallMs)) return false;
         return sink.write(shared->data() + offset, shared->size() - offset);
     });
 }
 
-void Handle(const fs::path& root, const httplib::Request& request, httplib::Response& response) {
+void Handle(const fs::path& root, StopSignal& stop, const httplib::Request& request, httplib::Response& response) {
     const auto segments = SplitPath(request.path);
     BodyPlan plan;
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -120,11 +166,18 @@ void Handle(const fs::path& root, const httplib::Request& request, httplib::Resp
             response.set_content("status " + std::to_string(response.status) + "\n", "text/plain");
             return;
         } else if (word == "delay" && NumberAt(segments, i + 1)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(*NumberAt(segments, ++i)));
+            if (!stop.Pause(*NumberAt(segments, ++i))) {
+                response.status = 503;
+                return;
+            }
+        } else if (word == "hold" && NumberAt(segments, i + 1)) {
+            plan.holdMs = *NumberAt(segments, ++i);
         } else if (word == "stall" && NumberAt(segments, i + 1)) {
             plan.stallMs = *NumberAt(segments, ++i);
         } else if (word == "drop") {
             plan.drop = true;
+        } else if (word == "endless") {
+            plan.endless = true;
         } else if (word == "redirect" && NumberAt(segments, i + 1)) {
             const int left = *NumberAt(segments, i + 1);
             if (left > 0) {
@@ -148,11 +201,11 @@ void Handle(const fs::path& root, const httplib::Request& request, httplib::Resp
                 return;
             }
         } else if (word == "echo") {
-            SetBody(response, EchoOf(request), "text/plain", plan);
+            SetBody(response, EchoOf(request), "text/plain", plan, stop);
             return;
         } else {
             if (auto body = ReadServedFile(root, segments, i)) {
-                SetBody(response, std::move(*body), ContentTypeOf(segments.back()), plan);
+                SetBody(response, std::move(*body), ContentTypeOf(segments.back()), plan, stop);
             } else {
                 response.status = 404;
                 response.set_content("not found\n", "text/plain");
@@ -223,7 +276,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     httplib::Server& server = *owned;
-    server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) { Handle(root, request, response); });
+    // Room for the handlers that wait on purpose beside those that serve at once.
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    StopSignal stop;
+    server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        Handle(root, stop, request, response);
+    });
     if (log) {
         server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
             std::cerr << request.method + " " + request.target + " " + std::to_string(response.status) + "\n";
@@ -243,6 +301,7 @@ int main(int argc, char** argv) {
     std::thread listener([&] { server.listen_after_bind(); });
     int received = 0;
     sigwait(&stopSignals, &received);
+    stop.Stop();
     server.stop();
     listener.join();
     return 0;

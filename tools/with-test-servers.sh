@@ -3,11 +3,12 @@
 # Runs COMMAND beside the local update server serving ROOT (once over http, once over https with a
 # certificate nobody trusts) and a forward proxy (tinyproxy with basic authentication), all on
 # free loopback ports, and always stops them again. COMMAND finds them through the environment:
-#   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_TLS_PORT,
+#   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_TLS_PORT, KELVANE_TEST_SERVER_ROOT (ROOT, absolute),
 #   KELVANE_TEST_PROXY_PORT, KELVANE_TEST_PROXY_USER, KELVANE_TEST_PROXY_PASSWORD
 set -euo pipefail
-native_dir=$1 root=$2
+native_dir=$1 root=$(cd "$2" && pwd)
 shift 2
+export KELVANE_TEST_SERVER_ROOT=$root
 server_bin="$native_dir/tools/kelvane-update-server"
 [[ -x "$server_bin" ]] || { echo "with-test-servers: no $server_bin (build the native tree first)" >&2; exit 2; }
 
