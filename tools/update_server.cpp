@@ -1,9 +1,11 @@
 // kelvane-update-server: the publisher's web space on loopback, for the tests and the demo.
 //
-//   kelvane-update-server --root DIR [--port N] [--tls] [--log]
+//   kelvane-update-server --root DIR [--port N] [--tls] [--log] [--request-log FILE]
 //
 // Serves the files below DIR, over https with a fresh self-signed certificate (which no client
-// trusts) when --tls is given; --log writes one line per request to standard error. With --port 0
+// trusts) when --tls is given; --log writes one line per request to standard error once it is
+// answered; --request-log appends "TARGET<TAB>REFERER" to FILE as each request arrives, so that
+// a test can count the attempts of a client that gives up on an answer. With --port 0
 // (the default) it picks a free port; either way it prints "port N" on the first line of standard
 // output once it listens. SIGTERM or SIGINT stops it cleanly and at once: waiting handlers give up.
 //
@@ -217,7 +219,7 @@ void Handle(const fs::path& root, StopSignal& stop, const httplib::Request& requ
 }
 
 int Usage() {
-    std::cerr << "usage: kelvane-update-server --root DIR [--port N] [--tls] [--log]\n";
+    std::cerr << "usage: kelvane-update-server --root DIR [--port N] [--tls] [--log] [--request-log FILE]\n";
     return 2;
 }
 
@@ -247,12 +249,15 @@ int main(int argc, char** argv) {
     int port = 0;
     bool tls = false;
     bool log = false;
+    fs::path requestLog;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--tls") {
             tls = true;
         } else if (arg == "--log") {
             log = true;
+        } else if (arg == "--request-log" && i + 1 < argc) {
+            requestLog = argv[++i];
         } else if (arg == "--root" && i + 1 < argc) {
             root = argv[++i];
         } else if (arg == "--port" && i + 1 < argc) {
@@ -282,6 +287,14 @@ int main(int argc, char** argv) {
     server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
         Handle(root, stop, request, response);
     });
+    std::mutex requestLogLock;
+    if (!requestLog.empty()) {
+        server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response&) {
+            const std::lock_guard<std::mutex> lock(requestLogLock);
+            std::ofstream(requestLog, std::ios::app) << request.target + "\t" + request.get_header_value("Referer") + "\n";
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
     if (log) {
         server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
             std::cerr << request.method + " " + request.target + " " + std::to_string(response.status) + "\n";
