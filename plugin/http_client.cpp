@@ -284,8 +284,10 @@ public:
 
     DWORD Next() const noexcept { return size_; }
 
-    void Completed(DWORD bytes, ULONGLONG elapsedMs) noexcept {
-        if (bytes == size_ && elapsedMs <= kQuickMs) {
+    // A read that comes back quickly may ask for more next time (where WinHTTP hands back what it
+    // has, the size is only an upper bound); one that keeps us waiting asks for less.
+    void Completed(ULONGLONG elapsedMs) noexcept {
+        if (elapsedMs <= kQuickMs) {
             size_ = std::min(size_ * 2, kLargest);
         } else if (elapsedMs >= kSlowMs) {
             size_ = std::max(size_ / 2, kSmallest);
@@ -482,7 +484,7 @@ int64_t ReceiveBody(Request& request, const State& state, const std::wstring& ur
         const ULONGLONG started = ::GetTickCount64();
         const auto more = reader.Read(readSize.Next());
         if (more.count == 0) return received;
-        readSize.Completed(more.count, ::GetTickCount64() - started);
+        readSize.Completed(::GetTickCount64() - started);
         hand(more);
     }
 }
