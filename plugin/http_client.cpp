@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/b2info.h"
+#include "common/cancellation.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
 #include "common/message_pump.h"
@@ -17,9 +18,13 @@ namespace {
 
 constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
 constexpr wchar_t kAccept[] = L"text/html, */*";
-constexpr DWORD kReadChunk = 64 * 1024;
-// WinHTTP reports a closed handle promptly; the bound only keeps a faulty stack from hanging us.
-constexpr DWORD kClosingWaitMs = 5000;
+constexpr int kConnectTimeoutMs = 60000;
+// WinHTTP's own limit on silence, a little behind ours. It ends only what ours has already ended:
+// Wine's WinHTTP cancels nothing when a request is closed, so without it a system thread would
+// wait on a silent server for as long as that server likes.
+constexpr int kBackstopMarginMs = 1000;
+// A read that completes at once never waits, so messages are also handled at this pace.
+constexpr ULONGLONG kMessageIntervalMs = 50;
 
 using UniqueInternet = UniqueHandle<NullHandleTraits<HINTERNET, &::WinHttpCloseHandle>>;
 
@@ -49,17 +54,54 @@ using UniqueInternet = UniqueHandle<NullHandleTraits<HINTERNET, &::WinHttpCloseH
     ThrowRequestError(url, operation, ::GetLastError());
 }
 
+[[noreturn]] void ThrowTooLarge(const std::wstring& url, const std::wstring& detail) {
+    throw HttpError(L"応答が大きすぎます (" + detail + L"): " + url);
+}
+
+}  // namespace
+
+namespace detail {
+
+struct HttpConnectionState {
+    UniqueInternet session;
+    std::wstring sessionProxy;  // what the session was opened with
+    std::wstring proxyServer;   // "host:port", empty for none
+    std::wstring proxyUser;
+    std::wstring proxyPassword;
+    std::wstring referer;
+    int readTimeoutMs = HttpConnection::kCheckReadTimeoutMs;
+    HttpWorkEvents events;
+    bool busy = false;
+    bool cancelled = false;  // for good: no request of this object runs again
+    bool abandoned = false;  // the connection object is gone
+
+    // Whether a transfer is to end now, touching nothing of its caller's again.
+    bool Stopped() const noexcept { return cancelled || abandoned; }
+};
+
+}  // namespace detail
+
+namespace {
+
+using State = detail::HttpConnectionState;
+
 // What one request shares with WinHTTP's callback, which runs on system threads. Two owners:
 // the request in progress and the handle's closing notification; the last one frees it, so no
-// callback ever reaches freed memory.
+// callback ever reaches freed memory, however late it comes.
 class RequestState {
 public:
-    RequestState() : event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)), buffer_(kReadChunk) {
+    RequestState() : event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
         if (!event_) ThrowRequestError(L"", L"CreateEvent", ::GetLastError());
     }
 
     HANDLE event() const noexcept { return event_.get(); }
-    char* buffer() noexcept { return buffer_.data(); }
+
+    // The buffer for the next read, at least this large. WinHTTP may still write into it after
+    // the request is closed, so it lives as long as this state; it grows only between reads.
+    char* Buffer(DWORD size) {
+        if (buffer_.size() < size) buffer_.resize(size);
+        return buffer_.data();
+    }
 
     void AddOwner() noexcept { ::InterlockedIncrement(&owners_); }
     void Release() noexcept {
@@ -86,20 +128,16 @@ public:
         return activity_;
     }
 
-    bool Closed() noexcept {
-        Lock lock(*this);
-        return closed_;
-    }
-
     static void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength) noexcept {
         auto* state = reinterpret_cast<RequestState*>(context);
         if (!state) return;
-        {
-            Lock lock(*state);
-            state->Record(status, info, infoLength);
-            ::SetEvent(state->event_.get());
+        if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
+            state->Release();
+            return;
         }
-        if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) state->Release();
+        Lock lock(*state);
+        state->Record(status, info, infoLength);
+        ::SetEvent(state->event_.get());
     }
 
 private:
@@ -122,31 +160,23 @@ private:
             completion_ = {true, error ? error : ERROR_WINHTTP_INTERNAL_ERROR, 0};
             break;
         }
-        case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING: closed_ = true; break;
         default: ++activity_; break;
         }
     }
 
     UniqueHandleObject event_;
-    std::vector<char> buffer_;  // WinHTTP reads into it; it lives as long as the handle may use it
+    std::vector<char> buffer_;
     SRWLOCK lock_ = SRWLOCK_INIT;
     LONG owners_ = 1;
     Completion completion_;
     unsigned activity_ = 0;
-    bool closed_ = false;
 };
 
-// Handles the window messages of the calling thread while a transfer waits. A WM_QUIT ends the
-// transfer and is posted again for the thread's own message loop.
-void PumpMessages(const std::wstring& url) {
-    if (!HandlePendingMessages()) ThrowRequestError(url, L"WM_QUIT", ERROR_WINHTTP_OPERATION_CANCELLED);
-}
-
-// One request handle with its callback state; closing waits until WinHTTP is done with it.
+// One request handle with its callback state.
 class Request {
 public:
     Request(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure)
-        : url_(url), state_(new RequestState()) {
+        : url_(url), state_(new RequestState()), messagesHandled_(::GetTickCount64()) {
         const wchar_t* accept[] = {kAccept, nullptr};
         handle_ = ::WinHttpOpenRequest(connect, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, accept,
                                        secure ? WINHTTP_FLAG_SECURE : 0);
@@ -158,8 +188,8 @@ public:
         auto context = reinterpret_cast<DWORD_PTR>(state_);
         const DWORD notifications = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_REDIRECT |
                                     WINHTTP_CALLBACK_FLAG_HANDLES;
-        // Closing waits for WinHTTP's last callback only so long; one that comes later, even after
-        // the host has freed the library, must still find the code.
+        // Closing does not wait for WinHTTP's last callback; one that comes later, even after the
+        // host has freed the library, must still find the code.
         PinThisModule();
         if (!::WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
             ::WinHttpSetStatusCallback(handle_, &RequestState::OnStatus, notifications, 0) ==
@@ -168,7 +198,6 @@ public:
             Close();
             ThrowRequestError(url_, L"WinHttpSetStatusCallback", error);
         }
-        callbackSet_ = true;
         state_->AddOwner();  // the closing notification's share
     }
 
@@ -177,23 +206,34 @@ public:
     Request& operator=(const Request&) = delete;
 
     HINTERNET get() const noexcept { return handle_; }
-    char* buffer() noexcept { return state_->buffer(); }
+    char* Buffer(DWORD size) { return state_->Buffer(size); }
 
     void SetOption(DWORD option, void* value, DWORD size, const wchar_t* what) {
         if (!::WinHttpSetOption(handle_, option, value, size)) ThrowLastError(url_, what);
     }
 
     // Waits for the completion of the operation just started, handling window messages. With a
-    // time-out, fails after that many milliseconds without news from WinHTTP.
-    DWORD Await(int timeoutMs) {
+    // time-out, fails after that many milliseconds without news from WinHTTP. Ends with
+    // OperationCancelled as soon as a wake-up finds the connection stopped or a WM_QUIT, which
+    // stays posted for the thread's own message loop.
+    DWORD Await(const wchar_t* operation, int timeoutMs, const State& connection) {
         unsigned seen = state_->Activity();
         ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+        // Most operations complete at once, inside the call that started them; messages are then
+        // handled only every so often. Before every wait they are: under Wine a message that is
+        // already queued may wake no wait, MWMO_INPUTAVAILABLE notwithstanding.
+        bool handleMessages = ::GetTickCount64() - messagesHandled_ >= kMessageIntervalMs;
         for (;;) {
-            // The completion may have come already, even inside the call that started the operation.
+            if (handleMessages) HandleMessages();
+            if (connection.Stopped()) throw OperationCancelled();
             const auto completion = state_->Take();
             if (completion.done) {
-                if (completion.error) ThrowRequestError(url_, L"WinHTTP", completion.error);
+                if (completion.error) ThrowRequestError(url_, operation, completion.error);
                 return completion.bytes;
+            }
+            if (!handleMessages) {
+                handleMessages = true;
+                continue;
             }
             if (const unsigned activity = state_->Activity(); activity != seen) {
                 seen = activity;
@@ -202,31 +242,27 @@ public:
             DWORD wait = INFINITE;
             if (timeoutMs > 0) {
                 const ULONGLONG now = ::GetTickCount64();
-                if (now >= deadline) ThrowRequestError(url_, L"WinHttpReadData", ERROR_WINHTTP_TIMEOUT);
+                if (now >= deadline) ThrowRequestError(url_, operation, ERROR_WINHTTP_TIMEOUT);
                 wait = static_cast<DWORD>(deadline - now);
             }
             const HANDLE event = state_->event();
-            const DWORD woke = ::MsgWaitForMultipleObjectsEx(1, &event, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            if (woke == WAIT_OBJECT_0 + 1) PumpMessages(url_);
-            if (woke == WAIT_FAILED) ThrowLastError(url_, L"MsgWaitForMultipleObjectsEx");
+            if (::MsgWaitForMultipleObjectsEx(1, &event, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED)
+                ThrowLastError(url_, L"MsgWaitForMultipleObjectsEx");
         }
     }
 
 private:
-    // Closing cancels what is in progress; WinHTTP then reports the closing from one of its
-    // threads, after which it calls back no more.
+    void HandleMessages() {
+        messagesHandled_ = ::GetTickCount64();
+        if (!HandlePendingMessages()) throw OperationCancelled();
+    }
+
+    // Closing cancels what is in progress where WinHTTP can; it reports the closing later, from
+    // one of its threads, and the state outlives us until then.
     void Close() noexcept {
         if (!state_) return;
         if (handle_) ::WinHttpCloseHandle(handle_);
         handle_ = nullptr;
-        if (callbackSet_) {
-            const ULONGLONG deadline = ::GetTickCount64() + kClosingWaitMs;
-            while (!state_->Closed()) {
-                const ULONGLONG now = ::GetTickCount64();
-                if (now >= deadline) break;
-                ::WaitForSingleObject(state_->event(), static_cast<DWORD>(deadline - now));
-            }
-        }
         state_->Release();
         state_ = nullptr;
     }
@@ -234,7 +270,34 @@ private:
     std::wstring url_;
     HINTERNET handle_ = nullptr;
     RequestState* state_ = nullptr;
-    bool callbackSet_ = false;
+    ULONGLONG messagesHandled_;
+};
+
+// How much a read of what is yet to come asks for. Wine's WinHTTP completes a read only once its
+// buffer is full or the body has ended, so a read asks for about what the server sends in a
+// fraction of a second: large reads keep pace with a fast server, small ones still bring news
+// from a slow one well within any time-out.
+class ReadSize {
+public:
+    static constexpr DWORD kSmallest = 8 * 1024;
+    static constexpr DWORD kLargest = 1024 * 1024;
+
+    DWORD Next() const noexcept { return size_; }
+
+    // A read that comes back quickly may ask for more next time (where WinHTTP hands back what it
+    // has, the size is only an upper bound); one that keeps us waiting asks for less.
+    void Completed(ULONGLONG elapsedMs) noexcept {
+        if (elapsedMs <= kQuickMs) {
+            size_ = std::min(size_ * 2, kLargest);
+        } else if (elapsedMs >= kSlowMs) {
+            size_ = std::max(size_ / 2, kSmallest);
+        }
+    }
+
+private:
+    static constexpr ULONGLONG kQuickMs = 50;
+    static constexpr ULONGLONG kSlowMs = 250;
+    DWORD size_ = kSmallest;
 };
 
 struct CrackedUrl {
@@ -301,100 +364,31 @@ std::wstring WithoutLineBreaks(std::wstring text) {
     return text;
 }
 
-}  // namespace
+// The proxy is a setting of the session (some WinHTTPs honour no other), so a changed proxy
+// opens a new one; its cookies go with it.
+void OpenSession(State& state, const std::wstring& url) {
+    if (state.session && state.sessionProxy == state.proxyServer) return;
+    state.session.reset(::WinHttpOpen(
+        kUserAgent, state.proxyServer.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+        state.proxyServer.empty() ? WINHTTP_NO_PROXY_NAME : state.proxyServer.c_str(), WINHTTP_NO_PROXY_BYPASS,
+        WINHTTP_FLAG_ASYNC));
+    if (!state.session) ThrowLastError(url, L"WinHttpOpen");
+    state.sessionProxy = state.proxyServer;
+}
 
-namespace detail {
-
-struct HttpConnectionState {
-    UniqueInternet session;
-    std::wstring sessionProxy;  // what the session was opened with
-    std::wstring proxyServer;   // "host:port", empty for none
-    std::wstring proxyUser;
-    std::wstring proxyPassword;
-    std::wstring referer;
-    int readTimeoutMs = HttpConnection::kCheckReadTimeoutMs;
-    HttpWorkEvents events;
-    bool busy = false;
-    bool abandoned = false;  // the connection object is gone
-};
-
-}  // namespace detail
-
-namespace {
-
-using State = detail::HttpConnectionState;
-
-// Calls the end event once the begin event has been given, also when the transfer fails, unless
-// the connection object is gone.
-class WorkScope {
-public:
-    WorkScope(const State& state, int64_t total) : state_(state) {
-        if (state_.events.begin) state_.events.begin(total);
-    }
-    ~WorkScope() {
-        if (!ended_ && !state_.abandoned && state_.events.end) {
-            try {
-                state_.events.end();
-            } catch (...) {
-                // The transfer's own failure is already on its way out.
-            }
-        }
-    }
-    void Work(int64_t count) {
-        if (state_.events.work) state_.events.work(count);
-    }
-    void End() {
-        ended_ = true;
-        if (state_.events.end) state_.events.end();
-    }
-
-private:
-    const State& state_;
-    bool ended_ = false;
-};
-
-// One GET; the shared state keeps what it uses alive even when the connection object goes.
-void Transfer(const std::shared_ptr<State> self, const std::wstring& url, std::string& buffer) {
-    State& state = *self;
-    // Messages handled while a transfer waits may ask for another one on this object.
-    if (state.busy) throw HttpError(L"別の通信の途中です: " + url);
-    state.busy = true;
-    struct Idle {
-        bool& busy;
-        ~Idle() { busy = false; }
-    } idle{state.busy};
-    // Waits for WinHTTP; the caller's buffer and events are touched only while their owner lives.
-    const auto await = [&](Request& request, int timeoutMs) {
-        const DWORD result = request.Await(timeoutMs);
-        if (state.abandoned) ThrowRequestError(url, L"HttpConnection", ERROR_WINHTTP_OPERATION_CANCELLED);
-        return result;
-    };
-
-    const CrackedUrl target = CrackUrl(url);
-    // The proxy is a setting of the session (some WinHTTPs honour no other), so a changed proxy
-    // opens a new one; its cookies go with it.
-    if (!state.session || state.sessionProxy != state.proxyServer) {
-        state.session.reset(::WinHttpOpen(
-            kUserAgent, state.proxyServer.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-            state.proxyServer.empty() ? WINHTTP_NO_PROXY_NAME : state.proxyServer.c_str(), WINHTTP_NO_PROXY_BYPASS,
-            WINHTTP_FLAG_ASYNC));
-        if (!state.session) ThrowLastError(url, L"WinHttpOpen");
-        state.sessionProxy = state.proxyServer;
-    }
-    const UniqueInternet connect(::WinHttpConnect(state.session.get(), target.host.c_str(), target.port, 0));
-    if (!connect) ThrowLastError(url, L"WinHttpConnect");
-    Request request(connect.get(), url, target.pathAndQuery, target.secure);
-
+void PrepareRequest(Request& request, const State& state, const std::wstring& url) {
     DWORD redirects = HttpConnection::kMaxRedirects;
     request.SetOption(WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects,
                       L"WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS");
     // No credentials of the user's logon go to the servers.
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     request.SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon, L"WINHTTP_OPTION_AUTOLOGON_POLICY");
-    // The read time-out is ours (Await); WinHTTP's own receive time-outs would cut a long download.
-    if (!::WinHttpSetTimeouts(request.get(), 0, 60000, -1, -1)) ThrowLastError(url, L"WinHttpSetTimeouts");
-    DWORD noLimit = INFINITE;
-    request.SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &noLimit, sizeof noLimit,
+    // The read time-out is ours (Await). WinHTTP's own defaults would cut a download that may wait
+    // longer; its limit trails ours instead, and without ours there is none.
+    const int receiveMs = state.readTimeoutMs > 0 ? state.readTimeoutMs + kBackstopMarginMs : -1;
+    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs)) ThrowLastError(url, L"WinHttpSetTimeouts");
+    DWORD responseMs = static_cast<DWORD>(receiveMs);
+    request.SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs,
                       L"WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT");
 
     std::wstring headers;
@@ -403,14 +397,19 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, std::s
     if (!headers.empty() && !::WinHttpAddRequestHeaders(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                                                          WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
         ThrowLastError(url, L"WinHttpAddRequestHeaders");
+}
 
+// Sends the request and waits for the response's headers, answering the proxy's request for
+// credentials once; fails on any status but success.
+void SendRequest(Request& request, const State& state, const std::wstring& url) {
     DWORD status = 0;
     for (bool credentialsGiven = false;;) {
         if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             ThrowLastError(url, L"WinHttpSendRequest");
-        await(request, 0);
+        // Some WinHTTPs (Wine's) complete the send only once the response arrives.
+        request.Await(L"WinHttpSendRequest", state.readTimeoutMs, state);
         if (!::WinHttpReceiveResponse(request.get(), nullptr)) ThrowLastError(url, L"WinHttpReceiveResponse");
-        await(request, state.readTimeoutMs);
+        request.Await(L"WinHttpReceiveResponse", state.readTimeoutMs, state);
 
         DWORD size = sizeof status;
         if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -426,26 +425,117 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, std::s
         throw HttpError((redirect ? L"転送が多すぎるか転送先がありません (HTTP " : L"サーバーがエラーを返しました (HTTP ") +
                         std::to_wstring(status) + L"): " + url);
     }
+}
+
+// The body's reads. Under Wine, WinHttpReadData runs in the calling thread whenever WinHTTP
+// holds part of the body already, and then blocks there until its buffer is full, deaf to
+// messages, time-out and cancellation. So each round first takes exactly what WinHTTP holds,
+// which never blocks, and only then asks for more, which WinHTTP reads on its own threads.
+class BodyReader {
+public:
+    BodyReader(Request& request, const State& state, const std::wstring& url)
+        : request_(request), state_(state), url_(url) {}
+
+    // The bytes WinHTTP holds, waiting for some when it holds none; 0 at the end of the body.
+    DWORD Held() {
+        if (!::WinHttpQueryDataAvailable(request_.get(), nullptr)) ThrowLastError(url_, L"WinHttpQueryDataAvailable");
+        return request_.Await(L"WinHttpQueryDataAvailable", state_.readTimeoutMs, state_);
+    }
+
+    struct Chunk {
+        const char* bytes;
+        DWORD count;  // 0 at the end of the body
+    };
+
+    // Up to size bytes, valid until the next read.
+    Chunk Read(DWORD size) {
+        char* const buffer = request_.Buffer(size);
+        if (!::WinHttpReadData(request_.get(), buffer, size, nullptr)) ThrowLastError(url_, L"WinHttpReadData");
+        return {buffer, request_.Await(L"WinHttpReadData", state_.readTimeoutMs, state_)};
+    }
+
+private:
+    Request& request_;
+    const State& state_;
+    const std::wstring& url_;
+};
+
+// Reads the body into the sink as it arrives, reporting the count so far; returns the count.
+int64_t ReceiveBody(Request& request, const State& state, const std::wstring& url, int64_t byteLimit,
+                    const HttpConnection::BodySink& sink) {
+    BodyReader reader(request, state, url);
+    ReadSize readSize;
+    int64_t received = 0;
+    const auto hand = [&](const BodyReader::Chunk& chunk) {
+        if (chunk.count > byteLimit - received)
+            ThrowTooLarge(url, L"上限 " + std::to_wstring(byteLimit) + L" バイトを超えました");
+        sink(chunk.bytes, chunk.count);
+        received += chunk.count;
+        if (state.Stopped()) throw OperationCancelled();
+        if (state.events.work) state.events.work(received);
+    };
+    for (;;) {
+        const DWORD held = reader.Held();
+        if (held == 0) return received;
+        const auto taken = reader.Read(std::min(held, ReadSize::kLargest));
+        if (taken.count == 0) return received;
+        hand(taken);
+
+        const ULONGLONG started = ::GetTickCount64();
+        const auto more = reader.Read(readSize.Next());
+        if (more.count == 0) return received;
+        readSize.Completed(::GetTickCount64() - started);
+        hand(more);
+    }
+}
+
+// The end event of a transfer that failed after its begin event; a cancelled one calls none.
+void EndAfterFailure(const State& state) noexcept {
+    if (state.Stopped() || !state.events.end) return;
+    try {
+        state.events.end();
+    } catch (...) {
+        // The transfer's own failure is already on its way out.
+    }
+}
+
+// One GET; the shared state keeps what it uses alive even when the connection object goes.
+void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_t byteLimit,
+              const HttpConnection::BodySink& sink) {
+    State& state = *self;
+    if (state.Stopped()) throw OperationCancelled();
+    // Messages handled while a transfer waits may ask for another one on this object.
+    if (state.busy) throw HttpError(L"別の通信の途中です: " + url);
+    state.busy = true;
+    struct Idle {
+        bool& busy;
+        ~Idle() { busy = false; }
+    } idle{state.busy};
+
+    const CrackedUrl target = CrackUrl(url);
+    OpenSession(state, url);
+    const UniqueInternet connect(::WinHttpConnect(state.session.get(), target.host.c_str(), target.port, 0));
+    if (!connect) ThrowLastError(url, L"WinHttpConnect");
+    Request request(connect.get(), url, target.pathAndQuery, target.secure);
+    PrepareRequest(request, state, url);
+    SendRequest(request, state, url);
 
     const int64_t length = ContentLength(request.get());
-    WorkScope work(state, std::max<int64_t>(length, 0));
-    int64_t received = 0;
-    for (;;) {
-        if (!::WinHttpQueryDataAvailable(request.get(), nullptr)) ThrowLastError(url, L"WinHttpQueryDataAvailable");
-        const DWORD available = await(request, state.readTimeoutMs);
-        if (available == 0) break;
-        if (!::WinHttpReadData(request.get(), request.buffer(), std::min(available, kReadChunk), nullptr))
-            ThrowLastError(url, L"WinHttpReadData");
-        const DWORD read = await(request, state.readTimeoutMs);
-        if (read == 0) break;
-        buffer.append(request.buffer(), read);
-        received += read;
-        work.Work(received);
+    if (length > byteLimit)
+        ThrowTooLarge(url, std::to_wstring(length) + L" バイト、上限 " + std::to_wstring(byteLimit) + L" バイト");
+    if (state.events.begin) state.events.begin(std::max<int64_t>(length, 0));
+    try {
+        const int64_t received = ReceiveBody(request, state, url, byteLimit, sink);
+        if (length >= 0 && received < length)
+            throw HttpError(L"受信の途中で接続が切れました (" + std::to_wstring(received) + L" / " +
+                            std::to_wstring(length) + L" バイト): " + url);
+    } catch (const OperationCancelled&) {
+        throw;
+    } catch (...) {
+        EndAfterFailure(state);
+        throw;
     }
-    if (length >= 0 && received < length)
-        throw HttpError(L"受信の途中で接続が切れました (" + std::to_wstring(received) + L" / " +
-                        std::to_wstring(length) + L" バイト): " + url);
-    work.End();
+    if (state.events.end) state.events.end();
 }
 
 }  // namespace
@@ -477,13 +567,16 @@ void HttpConnection::SetReferer(std::wstring referer) { state_->referer = Withou
 
 void HttpConnection::SetWorkEvents(HttpWorkEvents events) { state_->events = std::move(events); }
 
+void HttpConnection::Cancel() noexcept { state_->cancelled = true; }
+
 std::wstring HttpConnection::GetText(const std::wstring& url) {
     std::string body;
-    Transfer(state_, url, body);
+    Transfer(state_, url, kPageByteLimit, [&body](const char* bytes, size_t count) { body.append(bytes, count); });
     return WidenLatin1(body);
 }
 
-void HttpConnection::GetBytes(const std::wstring& url, std::string& buffer) { Transfer(state_, url, buffer); }
-
+void HttpConnection::GetToSink(const std::wstring& url, int64_t byteLimit, const BodySink& sink) {
+    Transfer(state_, url, byteLimit, sink);
+}
 
 }  // namespace kelvane

@@ -3,6 +3,7 @@
 // transfer without a thread of our own. Settings stay on the object from one request to the next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,14 +15,15 @@
 namespace kelvane {
 
 // A failed request: no connection, a time-out, an error status, too many redirects, a body
-// cut short, a cancelled transfer.
+// cut short or larger than the request allows.
 class HttpError : public DisplayableError {
 public:
     using DisplayableError::DisplayableError;
 };
 
 // The progress of a body: begin with the expected total (0 when the server gives none), work
-// with the bytes received so far, end once the body is done or the request has failed.
+// with the bytes received so far, end once the body is done or the request has failed. None is
+// called again once the transfer ends with OperationCancelled.
 struct HttpWorkEvents {
     std::function<void(int64_t total)> begin;
     std::function<void(int64_t count)> work;
@@ -34,12 +36,16 @@ struct HttpConnectionState;
 
 class HttpConnection {
 public:
-    static constexpr int kCheckReadTimeoutMs = 10000;
+    static constexpr int kCheckReadTimeoutMs = 10000;      // the manifest page
+    static constexpr int kDownloadStallTimeoutMs = 60000;  // an installer download
+    static constexpr int64_t kPageByteLimit = int64_t{1} << 20;       // 1 MiB
+    static constexpr int64_t kInstallerByteLimit = int64_t{1} << 30;  // 1 GiB
     static constexpr int kMaxRedirects = 15;
+    using BodySink = std::function<void(const char* bytes, size_t count)>;
 
     HttpConnection();
-    // A transfer in progress (further up the stack) fails at its next step, without calling the
-    // work events or touching the caller's buffer again.
+    // A transfer in progress (further up the stack) ends at its next wake-up with
+    // OperationCancelled, without calling the work events or the sink again.
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
@@ -51,17 +57,27 @@ public:
     void ApplyCheckSettings(std::wstring_view proxyHost, std::wstring_view proxyPortText, std::wstring_view user,
                             std::wstring_view password);
 
-    // Milliseconds without data before a request fails; 0 waits without limit.
+    // Milliseconds without news from the server, from the connection to the last byte, before
+    // a request fails; 0 waits without limit.
     void SetReadTimeout(int milliseconds);
     void SetReferer(std::wstring referer);
     void SetWorkEvents(HttpWorkEvents events);
 
-    // The body of a successful response, each byte as the character of the same code.
+    // For a message handled while a transfer of this object waits: the transfer ends at its next
+    // wake-up with OperationCancelled, without calling the work events or the sink again, and
+    // every later request fails at once with OperationCancelled. A WM_QUIT met while a transfer
+    // waits ends it the same way and stays posted for the thread's own message loop.
+    void Cancel() noexcept;
+
+    // The body of a successful response of at most kPageByteLimit bytes, each byte as the
+    // character of the same code.
     std::wstring GetText(const std::wstring& url);
 
-    // Appends the body of the response to the buffer as it arrives, so that a part received
-    // before a failure stays there.
-    void GetBytes(const std::wstring& url, std::string& buffer);
+    // Hands the body of a successful response to the sink as it arrives, so that what was handed
+    // before a failure stays handed. A body longer than byteLimit fails with an HttpError, at once
+    // when its announced length says so, else as soon as it passes the limit. An exception from
+    // the sink ends the transfer and leaves GetToSink as it is, not wrapped in an HttpError.
+    void GetToSink(const std::wstring& url, int64_t byteLimit, const BodySink& sink);
 
 private:
     // Everything a transfer uses, shared with the transfer in progress: messages handled while it

@@ -6,10 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "common/cancellation.h"
 
 namespace kelvane {
 namespace {
@@ -18,6 +27,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr int64_t kBigSize = 16 * 16384;
+// Where the behaviour, not the constant, is tested: short, so the suite stays quick.
+constexpr int kShortTimeoutMs = 1000;
+// What a server's silence must stay below when a time-out or a cancellation is to end the wait.
+constexpr int64_t kSlackMs = 1000;
 
 // The first bytes of big.bin, which repeats "0123456789abcdef".
 std::string BigBody(int64_t size) {
@@ -42,8 +55,44 @@ void UseProxy(HttpConnection& connection, const std::wstring& password) {
     connection.ApplyCheckSettings(L"localhost", Env("KELVANE_TEST_PROXY_PORT"), Env("KELVANE_TEST_PROXY_USER"), password);
 }
 
+// Appends the body to the buffer, as a download writing its file would.
+HttpConnection::BodySink AppendTo(std::string& buffer) {
+    return [&buffer](const char* bytes, size_t count) { buffer.append(bytes, count); };
+}
+
+void Fetch(HttpConnection& connection, const std::wstring& path, std::string& buffer,
+           int64_t byteLimit = HttpConnection::kInstallerByteLimit) {
+    connection.GetToSink(ServerUrl(path), byteLimit, AppendTo(buffer));
+}
+
+struct Stopwatch {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int64_t Ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+bool IsPrefixOf(const std::string& part, const std::string& whole) { return whole.starts_with(part); }
+
+// A few MiB in which every byte value occurs and no stretch repeats, so that a chunk lost,
+// doubled or out of place shows; written into the served folder once per run.
+const std::string& MixedBody() {
+    static const std::string body = [] {
+        std::mt19937 random(20240611);
+        std::string bytes((3 << 20) + 12345, '\0');
+        for (char& b : bytes) b = static_cast<char>(random());
+        return bytes;
+    }();
+    return body;
+}
+
 class HttpConnectionTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        // The server's folder as Wine shows the Linux file system.
+        std::ofstream file(std::filesystem::path(L"Z:" + Env("KELVANE_TEST_SERVER_ROOT")) / "mixed.bin", std::ios::binary);
+        file.write(MixedBody().data(), static_cast<std::streamsize>(MixedBody().size()));
+    }
     void SetUp() override {
         ASSERT_FALSE(Env("KELVANE_TEST_SERVER_PORT").empty()) << "run through tools/with-test-servers.sh";
         connection.ApplyCheckSettings(L"", L"", L"", L"");
@@ -120,7 +169,7 @@ TEST_F(HttpConnectionTest, ReportsProgressThatEndsFull) {
     connection.SetWorkEvents({[&](int64_t total) { begins.push_back(total); },
                               [&](int64_t count) { counts.push_back(count); }, [&] { ++ends; }});
     std::string buffer = "kept";
-    connection.GetBytes(ServerUrl(L"/big.bin"), buffer);
+    Fetch(connection, L"/big.bin", buffer);
     EXPECT_EQ(buffer, "kept" + BigBody(kBigSize));
     EXPECT_THAT(begins, ::testing::ElementsAre(kBigSize));
     ASSERT_FALSE(counts.empty());
@@ -129,87 +178,257 @@ TEST_F(HttpConnectionTest, ReportsProgressThatEndsFull) {
     EXPECT_EQ(ends, 1);
 }
 
+TEST_F(HttpConnectionTest, HandsAFewMiBToTheSinkByteForByte) {
+    std::string buffer;
+    size_t chunks = 0;
+    connection.GetToSink(ServerUrl(L"/mixed.bin"), HttpConnection::kInstallerByteLimit,
+                         [&](const char* bytes, size_t count) {
+                             buffer.append(bytes, count);
+                             ++chunks;
+                         });
+    EXPECT_TRUE(buffer == MixedBody()) << buffer.size() << " bytes of " << MixedBody().size();
+    EXPECT_GT(chunks, 1u);  // streamed, not gathered first
+}
+
 TEST_F(HttpConnectionTest, BodyCutShortFailsAndKeepsWhatArrived) {
     int ends = 0;
     connection.SetWorkEvents({nullptr, nullptr, [&] { ++ends; }});
     std::string buffer;
-    EXPECT_THROW(connection.GetBytes(ServerUrl(L"/drop/big.bin"), buffer), HttpError);
+    EXPECT_THROW(Fetch(connection, L"/drop/big.bin", buffer), HttpError);
     EXPECT_EQ(buffer, BigBody(kBigSize / 2));
     EXPECT_EQ(ends, 1);
 }
 
+TEST_F(HttpConnectionTest, AnExceptionOfTheSinkEndsTheTransferUnchanged) {
+    struct DiskFull {};
+    int ends = 0;
+    connection.SetWorkEvents({nullptr, nullptr, [&] { ++ends; }});
+    std::string written;
+    EXPECT_THROW(connection.GetToSink(ServerUrl(L"/mixed.bin"), HttpConnection::kInstallerByteLimit,
+                                      [&](const char* bytes, size_t count) {
+                                          if (!written.empty()) throw DiskFull();
+                                          written.assign(bytes, count);
+                                      }),
+                 DiskFull);
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(IsPrefixOf(written, MixedBody()));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(connection.GetText(ServerUrl(L"/page.html")), L"<html><body>Kelvane test page</body></html>\n");
+}
+
+TEST_F(HttpConnectionTest, BodiesOverTheLimitFailAtOnceOrAsSoonAsTheyPassIt) {
+    struct Case {
+        const wchar_t* path;
+        int64_t limit;
+        bool fits;
+        int64_t begins;  // announced: refused before the body
+    } const cases[] = {
+        {L"/big.bin", kBigSize, true, 1},
+        {L"/big.bin", kBigSize - 1, false, 0},
+        {L"/endless/big.bin", 3 << 20, false, 1},  // chunked, no length, never ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.path) + " limit " + std::to_string(c.limit));
+        int begins = 0, ends = 0;
+        connection.SetWorkEvents({[&](int64_t) { ++begins; }, nullptr, [&] { ++ends; }});
+        std::string buffer;
+        if (c.fits) {
+            Fetch(connection, c.path, buffer, c.limit);
+        } else {
+            try {
+                Fetch(connection, c.path, buffer, c.limit);
+                ADD_FAILURE() << "the body was accepted";
+            } catch (const HttpError& e) {
+                EXPECT_NE(e.message().find(L"応答が大きすぎます"), std::wstring::npos) << e.what();
+            }
+        }
+        EXPECT_LE(static_cast<int64_t>(buffer.size()), c.limit);
+        EXPECT_EQ(buffer, BigBody(static_cast<int64_t>(buffer.size())));
+        EXPECT_EQ(begins, c.begins);
+        EXPECT_EQ(ends, c.begins);
+    }
+    // The page is limited to 1 MiB, announced or not.
+    EXPECT_THROW(connection.GetText(ServerUrl(L"/mixed.bin")), HttpError);
+    EXPECT_THROW(connection.GetText(ServerUrl(L"/endless/page.html")), HttpError);
+}
+
 TEST_F(HttpConnectionTest, ReadTimeOutOfTheCheckEndsAStalledBodyAndNoneWaitsItOut) {
     std::string buffer;
-    EXPECT_THROW(connection.GetBytes(ServerUrl(L"/stall/12000/big.bin"), buffer), HttpError);  // 10 s of silence
-    EXPECT_EQ(buffer, BigBody(kBigSize / 2));
+    const Stopwatch watch;
+    EXPECT_THROW(Fetch(connection, L"/stall/12000/big.bin", buffer), HttpError);  // 10 s of silence
+    EXPECT_GE(watch.Ms(), HttpConnection::kCheckReadTimeoutMs);
+    EXPECT_LT(watch.Ms(), HttpConnection::kCheckReadTimeoutMs + kSlackMs);
+    // What arrived before the silence, less what a read still held.
+    EXPECT_TRUE(IsPrefixOf(buffer, BigBody(kBigSize / 2))) << buffer.size();
 
     connection.SetReadTimeout(0);
     buffer.clear();
-    connection.GetBytes(ServerUrl(L"/delay/1500/stall/1500/big.bin"), buffer);
+    Fetch(connection, L"/delay/1500/stall/1500/big.bin", buffer);
     EXPECT_EQ(buffer.size(), static_cast<size_t>(kBigSize));
 }
 
-// A window whose messages tell whether they were handled while a transfer was waiting.
-struct MessageProbe {
-    static inline bool transferring = false;
-    static inline bool handledDuringTransfer = false;
-    static inline bool nestedRequestRefused = false;
-    static inline HttpConnection* connection = nullptr;
-
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_APP) {
-            handledDuringTransfer = transferring;
-            try {
-                connection->GetText(ServerUrl(L"/page.html"));
-            } catch (const HttpError&) {
-                nestedRequestRefused = true;
-            }
-            return 0;
+TEST_F(HttpConnectionTest, EverySilenceOfTheServerEndsAfterTheReadTimeOut) {
+    struct Case {
+        const char* what;
+        const wchar_t* path;
+        int begins;
+    } const cases[] = {
+        {"late headers", L"/delay/6000/big.bin", 0},
+        {"silence after the headers", L"/hold/6000/big.bin", 1},
+        {"stalled body", L"/stall/6000/big.bin", 1},
+    };
+    connection.SetReadTimeout(kShortTimeoutMs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int begins = 0, ends = 0;
+        connection.SetWorkEvents({[&](int64_t) { ++begins; }, nullptr, [&] { ++ends; }});
+        std::string buffer;
+        const Stopwatch watch;
+        try {
+            Fetch(connection, c.path, buffer);
+            ADD_FAILURE() << "the silence was waited out";
+        } catch (const HttpError& e) {
+            EXPECT_NE(e.message().find(L"タイムアウト"), std::wstring::npos) << e.what();
         }
-        if (message == WM_APP + 1) {
-            delete reinterpret_cast<HttpConnection*>(lParam);
-            return 0;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
+        EXPECT_GE(watch.Ms(), kShortTimeoutMs);
+        EXPECT_LT(watch.Ms(), kShortTimeoutMs + kSlackMs);
+        EXPECT_TRUE(IsPrefixOf(buffer, BigBody(kBigSize / 2))) << buffer.size();
+        EXPECT_EQ(begins, c.begins);
+        EXPECT_EQ(ends, c.begins);
     }
+}
+
+// A message-only window that runs, when its message is handled, what was posted to it.
+class MessageProbe {
+public:
+    MessageProbe() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = &Proc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"KelvaneHttpProbe";
+        RegisterClassW(&windowClass);  // once per run; later calls find it there
+        window_ = CreateWindowW(L"KelvaneHttpProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
+                                nullptr);
+    }
+    ~MessageProbe() { DestroyWindow(window_); }
+    MessageProbe(const MessageProbe&) = delete;
+    MessageProbe& operator=(const MessageProbe&) = delete;
+
+    bool Ready() const { return window_ != nullptr; }
+    void Post(std::function<void()> action) const {
+        PostMessageW(window_, WM_APP, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(action))));
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+        const std::unique_ptr<std::function<void()>> action(reinterpret_cast<std::function<void()>*>(lParam));
+        (*action)();
+        return 0;
+    }
+
+    HWND window_ = nullptr;
 };
 
-TEST_F(HttpConnectionTest, HandlesWindowMessagesWhileATransferWaits) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &MessageProbe::Proc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"KelvaneHttpProbe";
-    ASSERT_TRUE(RegisterClassW(&windowClass));
-    const HWND window = CreateWindowW(L"KelvaneHttpProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                      windowClass.hInstance, nullptr);
-    ASSERT_TRUE(window);
-    MessageProbe::connection = &connection;
-    connection.SetWorkEvents({[&](int64_t) { PostMessageW(window, WM_APP, 0, 0); }, nullptr, nullptr});
+TEST_F(HttpConnectionTest, HandlesWindowMessagesWhileATransferWaitsOrRunsAtFullSpeed) {
+    const MessageProbe probe;
+    ASSERT_TRUE(probe.Ready());
+    struct Case {
+        const char* what;
+        const wchar_t* path;
+        size_t size;
+        int sinkPauseMs;  // a slow disk, behind which WinHTTP's reads may complete without a wait
+    } const cases[] = {
+        {"stalled body", L"/stall/1500/big.bin", kBigSize, 0},
+        {"fast body, slow sink", L"/mixed.bin", MixedBody().size(), 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool transferring = true, handledDuringTransfer = false, nestedRequestRefused = false;
+        connection.SetWorkEvents({[&](int64_t) {
+                                      probe.Post([&] {
+                                          handledDuringTransfer = transferring;
+                                          try {
+                                              connection.GetText(ServerUrl(L"/page.html"));
+                                          } catch (const HttpError&) {
+                                              nestedRequestRefused = true;
+                                          }
+                                      });
+                                  },
+                                  nullptr, nullptr});
+        std::string buffer;
+        connection.GetToSink(ServerUrl(c.path), HttpConnection::kInstallerByteLimit,
+                             [&](const char* bytes, size_t count) {
+                                 buffer.append(bytes, count);
+                                 Sleep(c.sinkPauseMs);
+                             });
+        transferring = false;
+        EXPECT_TRUE(handledDuringTransfer);
+        EXPECT_TRUE(nestedRequestRefused);
+        EXPECT_EQ(buffer.size(), c.size);
+    }
+}
 
-    MessageProbe::transferring = true;
-    std::string buffer;
-    connection.GetBytes(ServerUrl(L"/stall/1500/big.bin"), buffer);
-    MessageProbe::transferring = false;
-    EXPECT_TRUE(MessageProbe::handledDuringTransfer);
-    EXPECT_TRUE(MessageProbe::nestedRequestRefused);
-    EXPECT_EQ(buffer.size(), static_cast<size_t>(kBigSize));
+// Ways a transfer ends silently while it waits: the check cancelled, its connection destroyed,
+// the thread asked to quit. None calls the events or the sink again, none waits for the server.
+TEST_F(HttpConnectionTest, CancelledTransfersEndAtTheirNextWakeUp) {
+    const MessageProbe probe;
+    ASSERT_TRUE(probe.Ready());
+    enum class Stop { kCancel, kDestroy, kQuit };
+    struct Case {
+        const char* what;
+        const wchar_t* path;
+        Stop stop;
+        bool duringBody;  // else while the headers are awaited
+    } const cases[] = {
+        {"cancel while the body stalls", L"/stall/3000/big.bin", Stop::kCancel, true},
+        {"cancel while the headers are late", L"/delay/3000/big.bin", Stop::kCancel, false},
+        {"destruction while the body stalls", L"/stall/3000/big.bin", Stop::kDestroy, true},
+        {"destruction while the headers are late", L"/delay/3000/big.bin", Stop::kDestroy, false},
+        {"quit while the body stalls", L"/stall/3000/big.bin", Stop::kQuit, true},
+        {"quit while the headers are late", L"/delay/3000/big.bin", Stop::kQuit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* doomed = new HttpConnection();
+        bool stopped = false;
+        int callsAfterStop = 0, begins = 0;
+        const auto stop = [&] {
+            stopped = true;
+            switch (c.stop) {
+            case Stop::kCancel: doomed->Cancel(); break;
+            case Stop::kDestroy: delete std::exchange(doomed, nullptr); break;
+            case Stop::kQuit: PostQuitMessage(7); break;
+            }
+        };
+        doomed->SetWorkEvents({[&](int64_t) {
+                                   ++begins;
+                                   if (c.duringBody) probe.Post(stop);
+                               },
+                               [&](int64_t) { callsAfterStop += stopped; }, [&] { callsAfterStop += stopped; }});
+        if (!c.duringBody) probe.Post(stop);
+        const Stopwatch watch;
+        EXPECT_THROW(doomed->GetToSink(ServerUrl(c.path), HttpConnection::kInstallerByteLimit,
+                                       [&](const char*, size_t) { callsAfterStop += stopped; }),
+                     OperationCancelled);
+        EXPECT_LT(watch.Ms(), 3000 - kSlackMs);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(callsAfterStop, 0);
+        EXPECT_EQ(begins, c.duringBody ? 1 : 0);
 
-    // The connection object destroyed by a message handled meanwhile: the transfer fails at once
-    // and calls none of its events again.
-    auto* doomed = new HttpConnection();
-    int endsAfterDestruction = 0;
-    doomed->SetWorkEvents({[&](int64_t) { PostMessageW(window, WM_APP + 1, 0, reinterpret_cast<LPARAM>(doomed)); },
-                           nullptr, [&] { ++endsAfterDestruction; }});
-    EXPECT_THROW(doomed->GetBytes(ServerUrl(L"/stall/1500/big.bin"), buffer), HttpError);
-    EXPECT_EQ(endsAfterDestruction, 0);
-
-    // A quit request ends the transfer and stays for the thread's own loop.
-    connection.SetWorkEvents({[](int64_t) { PostQuitMessage(7); }, nullptr, nullptr});
-    EXPECT_THROW(connection.GetBytes(ServerUrl(L"/stall/1500/big.bin"), buffer), HttpError);
-    MSG message;
-    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    EXPECT_EQ(message.wParam, 7u);
-    DestroyWindow(window);
+        if (c.stop == Stop::kCancel) {
+            // A cancelled check never fetches again.
+            const Stopwatch later;
+            EXPECT_THROW(doomed->GetText(ServerUrl(L"/delay/3000/page.html")), OperationCancelled);
+            EXPECT_LT(later.Ms(), 100);
+        }
+        if (c.stop == Stop::kQuit) {
+            MSG message;
+            ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+            EXPECT_EQ(message.wParam, 7u);
+        }
+        delete doomed;
+    }
 }
 
 }  // namespace
