@@ -13,16 +13,19 @@ if(WIN32)
   add_library(kelvane_http STATIC ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp)
   target_link_libraries(kelvane_http PUBLIC kelvane_common_win winhttp)
 
-  # The built-in address, clock and draws. The library's test copy links an object of its own
-  # that defines the same functions, so this archive member is then never taken.
-  add_library(kelvane_check_environment STATIC ${CMAKE_CURRENT_LIST_DIR}/check_environment_built_in.cpp)
+  # The built-in address, clock, draws and record key, and the generator the draws come from. The
+  # library's test copy links an object of its own that defines the same functions, so the
+  # built-in member of this archive is then never taken.
+  add_library(kelvane_check_environment STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/check_environment_built_in.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shared_random.cpp
+  )
   target_link_libraries(kelvane_check_environment PUBLIC kelvane_check_rules kelvane_portable)
 
   # The check itself: from the fetch to the hand-off, reporting through the window's interface.
   add_library(kelvane_update_check STATIC
     ${CMAKE_CURRENT_LIST_DIR}/update_check.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_download.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shared_random.cpp
   )
   target_link_libraries(kelvane_update_check PUBLIC
     kelvane_http kelvane_check_rules kelvane_check_environment kelvane_dialogs kelvane_common_win)

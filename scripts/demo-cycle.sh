@@ -66,12 +66,13 @@ echo "installed B2.exe: FileVersion $before"
 (cd "$host_folder_unix" && find . -type f | sort | sed 's/^\./  /')
 
 say "Publishing the newer host: kelvane-publish make"
-# The stand-in installer, made large enough that the download and the digest can be watched.
+# The stand-in installer, made large enough that the digest can be watched; its mirror pauses
+# half-way (the server's "stall"), so that the download can be watched too.
 cp "$build/host/installer/bk270.exe" "$out/served/bk270.exe"
 head -c $((24 * 1024 * 1024)) /dev/zero >>"$out/served/bk270.exe"
 printf '<html><body>Becky! 2.70 release notes (stand-in)</body></html>\n' >"$out/served/readme.html"
 publish_args=(make --out "$out/served/ver/kelvane.html" --installer "$out/served/bk270.exe"
-  --mirror "http://127.0.0.1:$port/,http://127.0.0.1:$port/bk270.exe"
+  --mirror "http://127.0.0.1:$port/,http://127.0.0.1:$port/stall/1500/bk270.exe"
   --ver-display 2.70 --ver-number 02700000 --readme "http://127.0.0.1:$port/readme.html"
   --host-exe "$build/host/new/B2.exe" --kelvane-ver 1012)
 echo "kelvane-publish ${publish_args[*]}"
@@ -96,7 +97,7 @@ awaitdialog	確認
 screenshot	確認	$(shot 3-install-prompt)
 dialog	確認	はい(&Y)
 awaittext	1017	をダウンロード中です。
-wait	400
+wait	800
 screenshot	Kelvane	$(shot 4-download)
 awaittext	1017	MD5チェック中です。
 wait	200

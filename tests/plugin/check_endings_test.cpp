@@ -105,6 +105,8 @@ TEST_F(CheckEndings, ADeclineWithTheTickKeepsTimerChecksQuietButTheUsersOwnCheck
     EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
     EXPECT_EQ(ConfirmationRecord(), (std::pair{1, 7}));
 
+    // A week later the timer's check is due again.
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_TODAY", L"2026-12-23");
     ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", std::to_wstring(kWinningDraw).c_str());
     run = Run({L"minute", L"minute", L"settle", L"dump", L"close"});
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();

@@ -159,8 +159,10 @@ ScopedEnvironment::~ScopedEnvironment() { ::SetEnvironmentVariableW(name_, nullp
 RecordedWebAddresses::RecordedWebAddresses(const fs::path& record)
     : record_(record), environment_(L"KELVANE_URL_RECORD", record.wstring()) {
     const std::wstring command = L"\"" + HostSandbox::BuildPath(KELVANE_URL_RECORDER).wstring() + L"\" \"%1\"";
-    ::RegSetKeyValueW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", nullptr, REG_SZ, command.c_str(),
-                      static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    for (const wchar_t* key : {L"http\\shell\\open\\command", L"https\\shell\\open\\command"}) {
+        ::RegSetKeyValueW(HKEY_CLASSES_ROOT, key, nullptr, REG_SZ, command.c_str(),
+                          static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    }
 }
 
 std::wstring RecordedWebAddresses::Opened() const {
