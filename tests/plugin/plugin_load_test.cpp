@@ -170,7 +170,7 @@ TEST(MenuCommands, RegisteredEvenWithoutTheToolsDropDown) {
     EXPECT_EQ(run.Find({L"registered"}).size(), 2u) << run.Text();
 }
 
-TEST(MenuCommands, OnlyTheCurrentCheckIdShowsTheWindowWithTheStageDisplay) {
+TEST(MenuCommands, OnlyTheCurrentCheckIdShowsTheWindowAndStartsACheck) {
     const HostSandbox sandbox("old");
     // After the second init the first ids are stale; foreign and negative ids match nothing.
     const HostRun run = sandbox.Run({L"menuinit", L"callback\t" + Id(kFirstCheckId), L"callback\t12345",
@@ -182,7 +182,8 @@ TEST(MenuCommands, OnlyTheCurrentCheckIdShowsTheWindowWithTheStageDisplay) {
     ASSERT_EQ(formLines.size(), 2u) << run.Text();
     EXPECT_EQ(formLines[0][2], L"0") << "a stale or foreign id showed the window\n" << run.Text();
     EXPECT_EQ(formLines[1][2], L"1") << run.Text();
-    EXPECT_TRUE(Shown(run.Control(form1::JvInstallLabel1))) << run.Text();
+    // The check ran: nobody serves the built-in address here, so it ended as a failed fetch.
+    EXPECT_EQ(TextOf(run.Control(form1::Memo1)), L"Verチェック中です。  なんらかの原因で接続できませんでした。") << run.Text();
 }
 
 TEST(MenuCommands, WebCommandOpensTheMakersPage) {
