@@ -3,9 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "build_settings.h"
 #include "check_fixture.h"
 #include "plugin/form1_controls.h"
@@ -20,23 +17,16 @@ using ::testing::HasSubstr;
 
 using Dialogs = std::vector<std::pair<std::wstring, std::wstring>>;
 
+// The host's folder as the test made it, and as a check must leave it outside the data folder.
+const std::vector<std::wstring> kHostFiles = {L"B2xp.exe", L"PlugIns\\Kelvane.dll", L"report.txt", L"script.txt"};
+
 const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kFirstLineCurrent = L"plain:current,plain:none,plain:none,plain:none";
 const std::wstring kPeriodicSentence = L"\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。";
 const std::wstring kReleaseNotesPrompt =
     L"Becky!の最新Ver.2.70が出ているようです。\r\nReadMeを表示しますか？\r\n\r\n(上記のVer表記は実際のVer表記と多少異なります。)";
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-// Declining the release notes and accepting the install, the way to the download.
-std::vector<std::wstring> AcceptInstall() { return {Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes)}; }
 
 class CheckEndings : public CheckTest {};
 
@@ -175,11 +165,12 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
                        .stageLines = L"plain:finished,plain:finished,plain:finished,bold:current",
                        .status = L"インストール中です。", .windowShown = true});
     const fs::path saved = AppPath() / L"bk270.exe";
-    EXPECT_EQ(ReadAll(saved), installer);
+    EXPECT_EQ(ReadFileBytes(saved), installer);
     EXPECT_THAT(UpdaterCommandLine(), EndsWith(L"\"" + saved.wstring() + L"\" \"00112233445566778899AABBCCDDEEFF\" install " +
                                                GetParam().silentArgument + L" \"" + Wide(installerDigest) + L"\""));
     EXPECT_EQ(FilesInAppPath(),
               (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe", L"updater-command-line.txt"}));
+    EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
 }
 
@@ -210,7 +201,7 @@ TEST_P(DigestMismatch, KeepsTheFileAndStartsNothing) {
     ExpectWindow(run, {.settingsShown = false, .checkEnabled = true,
                        .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
                        .status = L"MD5チェック中です。\r\nダウンロードに失敗しました。"});
-    EXPECT_EQ(ReadAll(AppPath() / L"bk270.exe"), installer);
+    EXPECT_EQ(ReadFileBytes(AppPath() / L"bk270.exe"), installer);
     EXPECT_EQ(UpdaterCommandLine(false), L"");
 }
 
@@ -256,6 +247,7 @@ TEST_P(RefusedPage, EndsWithOneLineAndTheWindowIdleHavingWrittenNothing) {
     EXPECT_THAT(status, ::testing::StartsWith(kChecking + L"  ")) << run.Text();
     EXPECT_THAT(status, HasSubstr(GetParam().named)) << run.Text();
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvanew.exe"}));
+    EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
     EXPECT_EQ(UpdaterCommandLine(false), L"");
 }
 
@@ -276,6 +268,16 @@ INSTANTIATE_TEST_SUITE_P(Pages, RefusedPage, ::testing::Values(
     RefusedPageCase{"CountNoNumber", [](ManifestPage& p, const ServedFolder&) { p.count = "two"; }, L"\"count=\""},
     RefusedPageCase{"HostVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.ver = "2.70:2.70"; }, L"\"ver=\""}),
     [](const ::testing::TestParamInfo<RefusedPageCase>& info) { return info.param.name; });
+
+TEST_F(CheckEndings, ADataFolderThatIsGoneEndsWithOneLineAndTheWindowIdle) {
+    Publish(NewerHostPage());
+    fs::remove_all(AppPath());
+    const HostRun run = RunMenuCheck({});
+    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
+    EXPECT_THAT(run.Control(Memo1).back(), HasSubstr(L"Kelvane.ini に書き込めません")) << run.Text();
+    EXPECT_FALSE(fs::exists(AppPath()));
+}
 
 TEST_F(CheckEndings, AProxyPortThatIsNoNumberEndsWithOneLineAndTheWindowIdle) {
     Publish(NewerHostPage());

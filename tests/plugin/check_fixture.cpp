@@ -23,13 +23,6 @@ std::wstring Environment(const wchar_t* name) {
     return length < 1024 ? std::wstring(value, length) : std::wstring();
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 std::string CurrentTestName() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "_" + test->name();
@@ -88,7 +81,7 @@ void ServedFolder::Put(const std::string& file, std::string_view bytes) const {
 
 std::vector<std::wstring> ServedFolder::Requests() const {
     const std::wstring log = Environment(L"KELVANE_TEST_REQUEST_LOG");
-    std::istringstream lines(ReadAll(HostSandbox::BuildPath(ToUtf8(log).c_str())));
+    std::istringstream lines(ReadFileBytes(HostSandbox::BuildPath(ToUtf8(log).c_str())));
     std::vector<std::wstring> mine;
     for (std::string line; std::getline(lines, line);) {
         if (line.find("/" + name_ + "/") != std::string::npos) mine.push_back(ToWide(line, CP_UTF8));
@@ -163,6 +156,15 @@ std::wstring Answer(const std::wstring& caption, const std::wstring& button, boo
 
 std::wstring SetText(int controlId, const std::wstring& text) {
     return L"settext\t" + std::to_wstring(controlId) + L"\t" + text;
+}
+
+std::vector<std::wstring> AcceptInstall() { return {Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes)}; }
+
+std::string ReadFileBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 void CheckTest::SetUpTestSuite() { SetWineVersionFor(kHostName, L"winxp64"); }
@@ -253,7 +255,7 @@ void CheckTest::WriteConfirmationRecord(int state, int lastResult) const {
 std::wstring CheckTest::UpdaterCommandLine(bool waitForIt) const {
     const fs::path record = AppPath() / L"updater-command-line.txt";
     for (int attempt = 0; waitForIt && attempt < 50 && !fs::exists(record); ++attempt) ::Sleep(100);
-    return ToWide(ReadAll(record), CP_UTF8);
+    return ToWide(ReadFileBytes(record), CP_UTF8);
 }
 
 void CheckTest::RemoveUpdater() const { fs::remove(AppPath() / L"Kelvanew.exe"); }
@@ -261,6 +263,19 @@ void CheckTest::RemoveUpdater() const { fs::remove(AppPath() / L"Kelvanew.exe");
 std::vector<std::wstring> CheckTest::FilesInAppPath() const {
     std::vector<std::wstring> names;
     for (const auto& entry : fs::directory_iterator(AppPath())) names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::wstring> CheckTest::FilesOutsideAppPath() const {
+    std::vector<std::wstring> names;
+    for (auto entry = fs::recursive_directory_iterator(sandbox->Root()); entry != fs::recursive_directory_iterator(); ++entry) {
+        if (entry->path() == AppPath()) {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (!entry->is_directory()) names.push_back(fs::relative(entry->path(), sandbox->Root()).wstring());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -98,6 +98,10 @@ std::vector<std::pair<std::wstring, std::wstring>> AnsweredDialogs(const HostRun
 // Script lines.
 std::wstring Answer(const std::wstring& caption, const std::wstring& button, bool tick = false);
 std::wstring SetText(int controlId, const std::wstring& text);
+// Declining the release notes and accepting the install: the way to the download.
+std::vector<std::wstring> AcceptInstall();
+
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 class CheckTest : public ::testing::Test {
 protected:
@@ -128,6 +132,8 @@ protected:
     std::wstring UpdaterCommandLine(bool waitForIt = true) const;
     void RemoveUpdater() const;
     std::vector<std::wstring> FilesInAppPath() const;
+    // Everything else in the host's folder, below it too: what the check must leave alone.
+    std::vector<std::wstring> FilesOutsideAppPath() const;
 
     std::unique_ptr<HostSandbox> sandbox;
     std::unique_ptr<ServedFolder> served;

@@ -12,8 +12,6 @@ namespace fs = std::filesystem;
 using namespace form1;
 using ::testing::HasSubstr;
 
-std::vector<std::wstring> AcceptInstall() { return {Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes)}; }
-
 class Mirrors : public CheckTest {
 protected:
     HostRun DownloadFrom(const std::vector<std::string>& sites, const std::string& count,
