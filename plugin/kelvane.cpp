@@ -111,6 +111,18 @@ void StartPlugin() {
     if (form.CheckBox2Checked() && FolderExists(form.AppPath)) RemovePastInstallers(form.AppPath);
 }
 
+// One check at a time: while one runs (its waits let the host call us meanwhile), the check
+// command and the setup command only bring its window up.
+void RunCheckCommand(TForm1& form) {
+    const bool startsCheck = !form.CheckRunning();
+    if (startsCheck) {
+        form.B2TimeProc = false;
+        form.ShowStageDisplay(true);
+    }
+    form.Show();
+    if (startsCheck) form.ClickButton2();
+}
+
 void WINAPI OnMenuCommand(HWND, int commandId) noexcept {
     Guarded([&] {
         RaiseInjectedFault(L"OnMenuCommand");
@@ -120,17 +132,7 @@ void WINAPI OnMenuCommand(HWND, int commandId) noexcept {
             const HWND owner = Form1 ? Form1->ApplicationWindow() : nullptr;
             ::ShellExecuteW(owner, L"open", settings::kMakerPageUrl, nullptr, nullptr, SW_SHOW);
         }
-        if (id == checkCommandId) {
-            TForm1& form = StartedForm();
-            // One check at a time: while one runs (its waits let the host call us meanwhile),
-            // the command only brings its window up.
-            if (!form.CheckRunning()) {
-                form.B2TimeProc = false;
-                form.ShowStageDisplay(true);
-            }
-            form.Show();
-            if (!form.CheckRunning()) form.ClickButton2();
-        }
+        if (id == checkCommandId) RunCheckCommand(StartedForm());
     });
 }
 

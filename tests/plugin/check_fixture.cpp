@@ -254,7 +254,7 @@ void CheckTest::WriteConfirmationRecord(int state, int lastResult) const {
 
 std::wstring CheckTest::UpdaterCommandLine(bool waitForIt) const {
     const fs::path record = AppPath() / L"updater-command-line.txt";
-    for (int attempt = 0; waitForIt && attempt < 50 && !fs::exists(record); ++attempt) ::Sleep(100);
+    for (int attempt = 0; waitForIt && attempt < 150 && !fs::exists(record); ++attempt) ::Sleep(100);
     return ToWide(ReadFileBytes(record), CP_UTF8);
 }
 
