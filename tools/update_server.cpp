@@ -114,8 +114,13 @@ std::optional<std::string> ReadServedFile(const fs::path& root, const std::vecto
     }
     std::error_code error;
     if (from >= segments.size() || !fs::is_regular_file(path, error)) return std::nullopt;
+    const auto size = fs::file_size(path, error);
+    if (error) return std::nullopt;
+    // One read of the whole file: byte by byte, a large installer took seconds before its first byte.
+    std::string bytes(size, '\0');
     std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(size))) return std::nullopt;
+    return bytes;
 }
 
 std::string ContentTypeOf(const std::string& name) {
