@@ -109,10 +109,10 @@ SCRIPT
 # The host that Kelvanew starts again finds its script through the environment it inherits.
 cat >"$out/second-host.txt" <<SCRIPT
 wait	1000
-screenshot	Becky! Internet Mail (stand-in)	$(shot 7-restarted-host)
+screenshot	Becky! Internet Mail (stand-in)	$(shot 8-restarted-host)
 menu	最新Verをチェックする...
 settle
-screenshot	Kelvane	$(shot 8-up-to-date)
+screenshot	Kelvane	$(shot 9-up-to-date)
 dump
 close
 SCRIPT
@@ -122,6 +122,9 @@ KELVANE_STANDIN_REPORT=$(windows_path "$out/second-host-report.txt")
 "$wine" "$host_folder\\B2.exe" --script "$(windows_path "$out/first-host.txt")" \
   --report "$(windows_path "$out/first-host-report.txt")" >/dev/null 2>&1 &
 await_report "$out/first-host-report.txt" '^ended' 120
+# Kelvanew's console, while it waits before installing.
+sleep 1
+import -window root "$out/screenshots/7-updater.png"
 echo "-- the first host, as its report tells it:"
 show_report "$out/first-host-report.txt"
 
