@@ -44,6 +44,7 @@ inline constexpr wchar_t kFileNotReadable[] = L"ファイルが開けません�
 inline constexpr wchar_t kDigestMismatch[] = L"ダウンロードに失敗しました。";
 inline constexpr wchar_t kInstalling[] = L"インストール中です。";
 inline constexpr wchar_t kUpdaterNotStarted[] = L"更新プログラム(Kelvanew.exe)を起動できませんでした。";
+inline constexpr wchar_t kNoVersionResource[] = L"バージョン情報がありません";
 
 std::wstring NewerPluginPrompt(std::wstring_view newestPlugin);
 std::wstring ReleaseNotesPrompt(std::wstring_view versionDisplay);

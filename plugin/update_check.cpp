@@ -40,7 +40,9 @@ std::wstring HostExecutablePath() {
 
 int32_t InstalledHostVersion() {
     try {
-        return ToInt32(ReadVersionNumber(HostExecutablePath(), L"FileVersion"));
+        const std::wstring version = ReadVersionNumber(HostExecutablePath(), L"FileVersion");
+        if (version.empty()) throw DisplayableError(check_text::kNoVersionResource);
+        return ToInt32(version);
     } catch (const DisplayableError& error) {
         throw DisplayableError(check_text::HostVersionUnreadable(error.message()));
     }

@@ -275,8 +275,19 @@ TEST_F(CheckEndings, ADataFolderThatIsGoneEndsWithOneLineAndTheWindowIdle) {
     const HostRun run = RunMenuCheck({});
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
     ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
-    EXPECT_THAT(run.Control(Memo1).back(), HasSubstr(L"Kelvane.ini に書き込めません")) << run.Text();
+    EXPECT_THAT(StatusOf(run), HasSubstr(L"Kelvane.ini に書き込めません")) << run.Text();
     EXPECT_FALSE(fs::exists(AppPath()));
+}
+
+TEST_F(CheckEndings, AHostWithoutAVersionEndsWithOneLineAndTheWindowIdle) {
+    fs::copy_file(HostSandbox::BuildPath(KELVANE_HOST_BUILD_DIR) / L"unversioned" / L"B2.exe", sandbox->Root() / L"B2xp.exe",
+                  fs::copy_options::overwrite_existing);
+    Publish(NewerHostPage());
+    const HostRun run = RunMenuCheck({});
+    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
+    EXPECT_THAT(StatusOf(run), HasSubstr(L"FileVersion")) << run.Text();
+    EXPECT_FALSE(fs::exists(AppPath() / L"Kelvane.ini"));
 }
 
 TEST_F(CheckEndings, AProxyPortThatIsNoNumberEndsWithOneLineAndTheWindowIdle) {
@@ -284,7 +295,7 @@ TEST_F(CheckEndings, AProxyPortThatIsNoNumberEndsWithOneLineAndTheWindowIdle) {
     const HostRun run = Run({SetText(LabeledEdit1, L"proxy.example"), SetText(LabeledEdit2, L"80x"),
                              std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
     ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
-    EXPECT_THAT(run.Control(Memo1).back(), HasSubstr(L"80x")) << run.Text();
+    EXPECT_THAT(StatusOf(run), HasSubstr(L"80x")) << run.Text();
     EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 0u);
 }
 

@@ -123,6 +123,7 @@ void ExpectWindow(const HostRun& run, const WindowState& expected) {
     const auto shown = [&](int id) { return Field(ControlLine(run, id), 3) == L"1"; };
     const auto enabled = [&](int id) { return Field(ControlLine(run, id), 4) == L"1"; };
     const auto content = [&](int id) { return Field(ControlLine(run, id), 6); };
+    if (expected.status) EXPECT_EQ(StatusOf(run), Flat(*expected.status)) << run.Text();
     if (expected.settingsShown) {
         EXPECT_EQ(shown(GroupBox1), *expected.settingsShown) << "settings group\n" << run.Text();
         EXPECT_EQ(shown(Button1), *expected.settingsShown) << "Save\n" << run.Text();
@@ -134,7 +135,6 @@ void ExpectWindow(const HostRun& run, const WindowState& expected) {
         const std::wstring bar = content(ProgressBar1);
         EXPECT_EQ(bar.substr(0, bar.find(L'/')), std::to_wstring(*expected.progress)) << "progress\n" << run.Text();
     }
-    if (expected.status) EXPECT_EQ(content(Memo1), Flat(*expected.status)) << run.Text();
     if (expected.windowShown) {
         bool windowShown = false;
         for (const ReportLine& window : run.Find({L"window"})) {
@@ -143,6 +143,8 @@ void ExpectWindow(const HostRun& run, const WindowState& expected) {
         EXPECT_EQ(windowShown, *expected.windowShown) << "window\n" << run.Text();
     }
 }
+
+std::wstring StatusOf(const HostRun& run) { return Field(ControlLine(run, form1::Memo1), 6); }
 
 std::vector<std::pair<std::wstring, std::wstring>> AnsweredDialogs(const HostRun& run) {
     std::vector<std::pair<std::wstring, std::wstring>> dialogs;

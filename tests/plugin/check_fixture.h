@@ -92,6 +92,9 @@ std::wstring Flat(std::wstring text);
 // The window as the last "dump" of the run saw it; the status text is compared flat.
 void ExpectWindow(const HostRun& run, const WindowState& expected);
 
+// The status text as the last "dump" saw it, flat; "<missing>" without a dump.
+std::wstring StatusOf(const HostRun& run);
+
 // The lines of the "dialog" reports: caption and message of every dialog the script answered.
 std::vector<std::pair<std::wstring, std::wstring>> AnsweredDialogs(const HostRun& run);
 

@@ -31,7 +31,7 @@ protected:
 
     void ExpectGivenUpAfter(const HostRun& run, size_t attempts) {
         ExpectWindow(run, {.checkEnabled = false, .stageLines = L"plain:finished,bold:current,plain:none,plain:none"});
-        EXPECT_THAT(run.Control(Memo1).back(), HasSubstr(L"なんらかの問題でダウンロードできませんでした。")) << run.Text();
+        EXPECT_THAT(StatusOf(run), HasSubstr(L"なんらかの問題でダウンロードできませんでした。")) << run.Text();
         EXPECT_EQ(served->RequestsFor("bk270.exe"), attempts);
         EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
         EXPECT_EQ(UpdaterCommandLine(false), L"");
