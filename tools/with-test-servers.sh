@@ -3,8 +3,8 @@
 # Runs COMMAND beside the local update server serving ROOT (once over http, once over https with a
 # certificate nobody trusts) and a forward proxy (tinyproxy with basic authentication), all on
 # free loopback ports, and always stops them again. COMMAND finds them through the environment:
-#   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_TLS_PORT,
-#   KELVANE_TEST_REQUEST_LOG (what the http server was asked for, one "TARGET<TAB>REFERER" line each), KELVANE_TEST_SERVER_ROOT (ROOT, absolute),
+#   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_TLS_PORT, KELVANE_TEST_SERVER_ROOT (ROOT, absolute),
+#   KELVANE_TEST_REQUEST_LOG (what the http server was asked for, one "TARGET<TAB>REFERER" line each),
 #   KELVANE_TEST_PROXY_PORT, KELVANE_TEST_PROXY_USER, KELVANE_TEST_PROXY_PASSWORD
 set -euo pipefail
 native_dir=$1 root=$(cd "$2" && pwd)

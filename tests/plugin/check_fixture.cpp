@@ -55,7 +55,7 @@ uint32_t DrawForMirror(int n, int count) {
 }
 
 ServedFolder::ServedFolder(const std::wstring& name) : name_(ToUtf8(name)) {
-    folder_ = HostSandbox::BuildPath(KELVANE_SERVED_ROOT) / name;
+    folder_ = HostSandbox::BuildPath(ToUtf8(Environment(L"KELVANE_TEST_SERVER_ROOT")).c_str()) / name;
     fs::remove_all(folder_);
     fs::create_directories(folder_);
 }
