@@ -2,6 +2,7 @@
 
 #include <bcrypt.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -35,12 +36,15 @@ public:
         Check(::BCryptCreateHash(algorithm_.get(), hash_.put(), nullptr, 0, nullptr, 0, 0), L"BCryptCreateHash");
     }
 
-    void Add(BYTE* bytes, DWORD count) { Check(::BCryptHashData(hash_.get(), bytes, count, 0), L"BCryptHashData"); }
+    void Add(const BYTE* bytes, DWORD count) {
+        // CNG reads the input without changing it; its signature only lacks the const.
+        Check(::BCryptHashData(hash_.get(), const_cast<BYTE*>(bytes), count, 0), L"BCryptHashData");
+    }
 
-    std::wstring FinishAsText() {
-        std::vector<BYTE> digest(size_);
+    std::vector<uint8_t> Finish() {
+        std::vector<uint8_t> digest(size_);
         Check(::BCryptFinishHash(hash_.get(), digest.data(), static_cast<ULONG>(digest.size()), 0), L"BCryptFinishHash");
-        return UpperHexText(digest);
+        return digest;
     }
 
 private:
@@ -49,21 +53,24 @@ private:
     UniqueHash hash_;
 };
 
-// Feeds the file from its current position to its end into the hash, calling afterBlock after
-// every block.
-std::wstring DigestToEnd(HANDLE file, DigestAlgorithm algorithm, const std::function<void()>& afterBlock) {
-    Hash hash(algorithm);
+// Feeds the file from its current position to its end into one hash per algorithm, calling
+// afterBlock after every block; the digest texts in the algorithms' order.
+std::vector<std::wstring> DigestsToEnd(HANDLE file, std::span<const DigestAlgorithm> algorithms,
+                                       const std::function<void()>& afterBlock) {
+    std::vector<Hash> hashes(algorithms.begin(), algorithms.end());
     std::array<BYTE, kDigestBlockSize> block;
     for (;;) {
         DWORD count = 0;
         // A failed read must not pass for the end of the file: the digest would then vouch for
         // a file that was only partly read.
         if (!::ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &count, nullptr)) throw Win32Error(L"ReadFile");
-        hash.Add(block.data(), count);
+        for (Hash& hash : hashes) hash.Add(block.data(), count);
         afterBlock();
         if (count < block.size()) break;
     }
-    return hash.FinishAsText();
+    std::vector<std::wstring> texts;
+    for (Hash& hash : hashes) texts.push_back(UpperHexText(hash.Finish()));
+    return texts;
 }
 
 // Keeps the caller's windows responding between blocks, and stops when the thread is to quit
@@ -77,15 +84,31 @@ void PumpMessages(const CancelSignal* cancel) {
 }  // namespace
 
 std::wstring FileDigest(const std::wstring& path, bool pump, const CancelSignal* cancel) {
+    const DigestAlgorithm md5[] = {DigestAlgorithm::Md5};
+    return FileDigests(path, md5, pump, cancel).front();
+}
+
+std::vector<std::wstring> FileDigests(const std::wstring& path, std::span<const DigestAlgorithm> algorithms, bool pump,
+                                      const CancelSignal* cancel) {
     const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw Win32Error(L"CreateFileW");
-    if (!pump) return DigestToEnd(file.get(), DigestAlgorithm::Md5, [] {});
-    return DigestToEnd(file.get(), DigestAlgorithm::Md5, [cancel] { PumpMessages(cancel); });
+    if (!pump) return DigestsToEnd(file.get(), algorithms, [] {});
+    return DigestsToEnd(file.get(), algorithms, [cancel] { PumpMessages(cancel); });
 }
 
 std::wstring DigestOfOpenFile(HANDLE file, DigestAlgorithm algorithm) {
     if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Win32Error(L"SetFilePointerEx");
-    return DigestToEnd(file, algorithm, [] {});
+    return DigestsToEnd(file, std::span(&algorithm, 1), [] {}).front();
+}
+
+std::vector<uint8_t> DigestOfBytes(std::string_view bytes, DigestAlgorithm algorithm) {
+    Hash hash(algorithm);
+    // One call per block keeps each within the DWORD CNG takes.
+    for (size_t offset = 0; offset < bytes.size(); offset += kDigestBlockSize) {
+        const size_t count = std::min(kDigestBlockSize, bytes.size() - offset);
+        hash.Add(reinterpret_cast<const BYTE*>(bytes.data() + offset), static_cast<DWORD>(count));
+    }
+    return hash.Finish();
 }
 
 }  // namespace kelvane

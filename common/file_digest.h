@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/cancellation.h"
 #include "common/digest_text.h"
@@ -21,6 +25,14 @@ inline constexpr size_t kDigestBlockSize = 16384;
 // there (the host is closing) stays posted and raises OperationCancelled, and so does the cancel
 // signal when it is set after a block's messages.
 std::wstring FileDigest(const std::wstring& path, bool pump, const CancelSignal* cancel = nullptr);
+
+// The file's digest texts for each of the algorithms, in their order, from one pass over the file
+// read as FileDigest reads it.
+std::vector<std::wstring> FileDigests(const std::wstring& path, std::span<const DigestAlgorithm> algorithms, bool pump,
+                                      const CancelSignal* cancel = nullptr);
+
+// The digest of bytes in memory, as bytes.
+std::vector<uint8_t> DigestOfBytes(std::string_view bytes, DigestAlgorithm algorithm);
 
 // The digest text of a file the caller holds open (with read access), read from its start
 // whatever the file pointer was. Raises a Win32Error when a read fails.

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "build_settings.h"
+#include "trusted_keys.h"
 #include "plugin/check_environment.h"
 #include "plugin/dsa_dialogs.h"
 #include "plugin/shared_random.h"
@@ -9,6 +10,9 @@
 namespace kelvane {
 
 std::wstring ManifestPageAddress() { return settings::kManifestUrl; }
+
+// The build checked the setting's form.
+std::vector<PublicKey> TrustedKeys() { return ParseTrustedKeys(settings::kTrustedPublicKeys); }
 
 CalendarDate Today() {
     SYSTEMTIME now{};

@@ -45,6 +45,11 @@ inline constexpr wchar_t kDigestMismatch[] = L"ダウンロードに失敗しま
 inline constexpr wchar_t kInstalling[] = L"インストール中です。";
 inline constexpr wchar_t kUpdaterNotStarted[] = L"更新プログラム(Kelvanew.exe)を起動できませんでした。";
 inline constexpr wchar_t kNoVersionResource[] = L"バージョン情報がありません";
+// A page the publisher does not vouch for, while the build trusts publishers' keys.
+inline constexpr wchar_t kPageUnsigned[] = L"更新情報に発行元の署名がないため、中止しました。";
+inline constexpr wchar_t kPageSignatureMalformed[] = L"更新情報の署名が正しい形ではないため、中止しました。";
+inline constexpr wchar_t kPageSignatureInvalid[] =
+    L"更新情報の署名を確かめられないため(信頼する発行元の署名でないか、署名の後で書き換えられています)、中止しました。";
 
 std::wstring NewerPluginPrompt(std::wstring_view newestPlugin);
 std::wstring ReleaseNotesPrompt(std::wstring_view versionDisplay);

@@ -29,6 +29,9 @@ public:
 private:
     // The manifest text of the page; false when the page could not be fetched, which ends the check.
     bool FetchManifest();
+    // True when the page may be read: the build trusts no publisher's key, or one of them signed
+    // it. Otherwise the check ends here, before anything is read, asked, written or fetched.
+    bool PublisherVouches();
     void OfferNewerPlugin();
     void EndUpToDate();
     bool EndsQuietly(const std::wstring& confirm, int32_t newestHost);
@@ -53,6 +56,8 @@ private:
     HttpConnection& connection_;
     const CancelSignal& cancel_;
     std::wstring manifestText_;
+    // The installer's SHA-256 from a page its publisher signed; empty for an unsigned page.
+    std::wstring installerSha256_;
 };
 
 }  // namespace kelvane

@@ -92,23 +92,28 @@ void CheckRun::DownloadVerifyAndHandOff() {
     window_.SetStageStyle(1, StageStyle::Plain, StageMark::Finished);
     window_.SetStageStyle(2, StageStyle::Bold, StageMark::Current);
     window_.SetStatusText(check_text::kDigesting);
-    std::wstring digest;
+    // A signed page vouches for the SHA-256 too: both come from one reading of the file.
+    std::vector<DigestAlgorithm> algorithms = {DigestAlgorithm::Md5};
+    if (!installerSha256_.empty()) algorithms.push_back(DigestAlgorithm::Sha256);
+    std::vector<std::wstring> digests;
     try {
-        digest = FileDigest(installer, true, &cancel_);
+        digests = FileDigests(installer, algorithms, true, &cancel_);
     } catch (const OperationCancelled&) {
         throw;
     } catch (const DisplayableError&) {
         window_.ShowErrorDialog(installer + L"\r\n" + check_text::kFileNotReadable);
         return;
     }
-    if (digest != manifest_.MD5Def) {
+    const bool sha256Matches = installerSha256_.empty() || digests.back() == installerSha256_;
+    if (digests.front() != manifest_.MD5Def || !sha256Matches) {
         window_.AppendStatusLine(check_text::kDigestMismatch);
         window_.ShowPlainDialog(check_text::kDigestMismatch);
         CheckPoint();
         window_.SetButton2Enabled(true);
         return;
     }
-    HandOffToUpdater(installer, digest);
+    // The updater checks again with the strongest digest the page gave.
+    HandOffToUpdater(installer, digests.back());
 }
 
 // The path the installer was saved as; empty when the download was given up.

@@ -11,6 +11,7 @@
 #include "common/integer_text.h"
 #include "common/manifest_rules.h"
 #include "common/message_pump.h"
+#include "common/signature_check.h"
 #include "common/win32_error.h"
 #include "plugin/check_environment.h"
 #include "plugin/check_flow.h"
@@ -93,7 +94,7 @@ void CheckRun::CheckForUpdate() {
     window_.ShowSettings(false);
     window_.ShowStageDisplay(true);
     window_.SetButton2Enabled(false);
-    if (!FetchManifest()) return;
+    if (!FetchManifest() || !PublisherVouches()) return;
     ParseManifest(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
     connection_.SetReferer(manifest_.B2EXERef);
 
@@ -160,6 +161,21 @@ bool CheckRun::FetchManifest() {
     }
     manifestText_ = DecodeManifestPage(page, settings::kScramblerKey);
     return true;
+}
+
+bool CheckRun::PublisherVouches() {
+    const std::vector<PublicKey> keys = TrustedKeys();
+    if (keys.empty()) return true;
+    const PageSignatureCheck check = CheckPageSignature(manifestText_, keys);
+    switch (check.trust) {
+    case PageTrust::Valid:
+        installerSha256_ = check.installerSha256;
+        return true;
+    case PageTrust::Absent: EndIdle(check_text::kPageUnsigned); break;
+    case PageTrust::Malformed: EndIdle(check_text::kPageSignatureMalformed); break;
+    case PageTrust::Invalid: EndIdle(check_text::kPageSignatureInvalid); break;
+    }
+    return false;
 }
 
 void CheckRun::OfferNewerPlugin() {

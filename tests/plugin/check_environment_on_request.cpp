@@ -1,6 +1,8 @@
 // The check environment of the library's test copy, set by the test through the host's
 // environment:
 //   KELVANE_TEST_MANIFEST_URL   the manifest page's address (default: the built-in one)
+//   KELVANE_TEST_TRUSTED_KEYS   the publishers' public keys, as the build setting writes them
+//                               (default: none, pages are taken unsigned)
 //   KELVANE_TEST_TODAY          today as YYYY-MM-DD (default: the clock)
 //   KELVANE_TEST_DRAWS          comma-separated 32-bit draws, taken in turn, the last one
 //                               repeated (default: the generator seeded at start)
@@ -43,6 +45,8 @@ std::wstring ManifestPageAddress() {
     const std::wstring requested = Environment(L"KELVANE_TEST_MANIFEST_URL");
     return requested.empty() ? std::wstring(settings::kManifestUrl) : requested;
 }
+
+std::vector<PublicKey> TrustedKeys() { return ParseTrustedKeys(Environment(L"KELVANE_TEST_TRUSTED_KEYS")); }
 
 CalendarDate Today() {
     CalendarDate date;

@@ -1,0 +1,33 @@
+// Whether a publisher vouches for a manifest page: the signature lines of its text checked with
+// CNG against the public keys the build trusts.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/manifest_signature.h"
+
+namespace kelvane {
+
+// True when the signature (r then s, 64 bytes) over the SHA-256 digest verifies with the key by
+// ECDSA P-256. A key that is no point of the curve verifies nothing.
+bool SignatureVerifies(const PublicKey& key, std::span<const uint8_t> sha256, std::span<const uint8_t> signature);
+
+enum class PageTrust {
+    Absent,     // the page carries no signature
+    Malformed,  // its signature lines are not as a signed text must end
+    Invalid,    // no trusted key made this signature over this text
+    Valid,
+};
+
+struct PageSignatureCheck {
+    PageTrust trust = PageTrust::Absent;
+    std::wstring installerSha256;  // with Valid: the installer's SHA-256 the publisher vouches for
+};
+
+// Checks the decoded manifest text's signature against each trusted key in turn.
+PageSignatureCheck CheckPageSignature(std::wstring_view manifestText, const std::vector<PublicKey>& trustedKeys);
+
+}  // namespace kelvane

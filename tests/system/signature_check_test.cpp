@@ -1,0 +1,111 @@
+// The publisher's signature as the plug-in checks it with CNG: against signatures that CNG made
+// for the test, and against one the OpenSSL command line made, so that what is signed and how the
+// signature is written are pinned by a second implementation.
+#include "common/signature_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/digest_text.h"
+#include "common/errors.h"
+#include "common/latin1.h"
+#include "test_publisher.h"
+#include "wine_test_support.h"
+
+namespace kelvane {
+namespace {
+
+using testing::TestPublisher;
+
+const std::string kManifest = "count=0\r\nsite0=r,http://mirror.example/bk270.exe?sha256=0\r\nmd5=00112233445566778899AABBCCDDEEFF\r\n"
+                              "ver=2.70:02700000\r\nb2md5=FFEEDDCCBBAA99887766554433221100\r\nkelvanever=1012\r\n";
+const std::string kInstallerSha256(64, 'C');
+
+std::vector<PublicKey> Keys(const std::vector<const TestPublisher*>& publishers) {
+    std::wstring setting;
+    for (const TestPublisher* publisher : publishers) setting += publisher->PublicKeyText() + L",";
+    return ParseTrustedKeys(setting);
+}
+
+PageTrust TrustOf(const std::string& text, const std::vector<PublicKey>& keys) {
+    return CheckPageSignature(WidenLatin1(text), keys).trust;
+}
+
+TEST(SignatureCheck, AcceptsOnlyThePagesATrustedPublisherSigned) {
+    const TestPublisher publisher, other;
+    const std::string signedPage = publisher.Sign(kManifest, kInstallerSha256);
+    const PageSignatureCheck check = CheckPageSignature(WidenLatin1(signedPage), Keys({&publisher}));
+    EXPECT_EQ(check.trust, PageTrust::Valid);
+    EXPECT_EQ(check.installerSha256, WidenLatin1(kInstallerSha256));
+    EXPECT_EQ(TrustOf(signedPage, Keys({&other, &publisher})), PageTrust::Valid);  // keys rotate
+
+    std::string changedField = signedPage;
+    changedField.replace(changedField.find("02700000"), 8, "02710000");
+    std::string changedDigest = signedPage;
+    changedDigest[changedDigest.find("sha256=") + 7] = 'D';
+    std::string changedSignature = signedPage;
+    char& lastDigit = changedSignature[changedSignature.size() - 3];
+    lastDigit = lastDigit == '0' ? '1' : '0';
+    const std::string sha256Line = "sha256=" + kInstallerSha256 + "\r\n";
+    const std::string signatureLine = signedPage.substr(signedPage.find("sig="));
+    const struct {
+        const char* name;
+        std::string page;
+        std::vector<PublicKey> keys;
+        PageTrust trust;
+    } cases[] = {
+        {"a field changed after signing", changedField, Keys({&publisher}), PageTrust::Invalid},
+        {"the digest changed after signing", changedDigest, Keys({&publisher}), PageTrust::Invalid},
+        {"a signature digit changed", changedSignature, Keys({&publisher}), PageTrust::Invalid},
+        {"another publisher's key", signedPage, Keys({&other}), PageTrust::Invalid},
+        {"unsigned", kManifest, Keys({&publisher}), PageTrust::Absent},
+        {"cut short", signedPage.substr(0, signedPage.size() - 4) + "\r\n", Keys({&publisher}), PageTrust::Malformed},
+        {"not hexadecimal", kManifest + sha256Line + "sig=" + std::string(128, 'X') + "\r\n", Keys({&publisher}),
+         PageTrust::Malformed},
+        {"two signature lines", signedPage + signatureLine, Keys({&publisher}), PageTrust::Malformed},
+        {"the signature line moved", kManifest + signatureLine + sha256Line, Keys({&publisher}), PageTrust::Malformed},
+    };
+    for (const auto& row : cases) EXPECT_EQ(TrustOf(row.page, row.keys), row.trust) << row.name;
+}
+
+// r and s of an ECDSA signature in DER (a sequence of two integers), each as 32 bytes.
+std::vector<uint8_t> RawSignatureOfDer(const std::string& der) {
+    std::vector<uint8_t> raw;
+    size_t at = 2;  // the sequence's tag and length
+    for (int part = 0; part < 2; ++part) {
+        EXPECT_EQ(static_cast<uint8_t>(der.at(at)), 0x02) << "an integer";
+        size_t length = static_cast<uint8_t>(der.at(at + 1));
+        at += 2;
+        while (length > 32) {  // a leading zero keeps a high bit from reading as a sign
+            ++at;
+            --length;
+        }
+        raw.insert(raw.end(), 32 - length, 0);
+        raw.insert(raw.end(), der.begin() + static_cast<ptrdiff_t>(at), der.begin() + static_cast<ptrdiff_t>(at + length));
+        at += length;
+    }
+    return raw;
+}
+
+TEST(SignatureCheck, VerifiesASignatureMadeWithTheOpenSslCommandLine) {
+    const std::wstring folder = testing::WinePath(OPENSSL_SIGNATURE_DIR);
+    const std::string signedText = testing::ReadBytes(folder + L"\\signed.txt");
+    const std::string publicKeyDer = testing::ReadBytes(folder + L"\\public.der");
+    ASSERT_GE(publicKeyDer.size(), 64u);
+    // The key's point ends its DER: X then Y, after the uncompressed-point byte.
+    const std::wstring publicKey = UpperHexText(std::span(reinterpret_cast<const unsigned char*>(publicKeyDer.data()),
+                                                          publicKeyDer.size()).last(64));
+    const std::string signature =
+        ToUtf8(UpperHexText(RawSignatureOfDer(testing::ReadBytes(folder + L"\\signature.der"))));
+    const std::string page = signedText + "sig=" + signature + "\r\n";
+    EXPECT_EQ(TrustOf(page, ParseTrustedKeys(publicKey)), PageTrust::Valid);
+
+    std::string changed = page;
+    changed.replace(changed.find("kelvanever=1012"), 15, "kelvanever=1013");
+    EXPECT_EQ(TrustOf(changed, ParseTrustedKeys(publicKey)), PageTrust::Invalid);
+}
+
+}  // namespace
+}  // namespace kelvane

@@ -1,0 +1,60 @@
+#include "test_publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/digest_text.h"
+#include "common/errors.h"
+#include "common/file_digest.h"
+
+namespace kelvane::testing {
+namespace {
+
+void Require(NTSTATUS status, const char* operation) {
+    if (status < 0) throw std::runtime_error(std::string(operation) + " failed");
+}
+
+std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
+
+}  // namespace
+
+TestPublisher::TestPublisher() {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_KEY_HANDLE key = nullptr;
+    Require(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0), "BCryptOpenAlgorithmProvider");
+    algorithm_ = algorithm;
+    Require(::BCryptGenerateKeyPair(algorithm, &key, 256, 0), "BCryptGenerateKeyPair");
+    key_ = key;
+    Require(::BCryptFinalizeKeyPair(key, 0), "BCryptFinalizeKeyPair");
+}
+
+TestPublisher::~TestPublisher() {
+    if (key_) ::BCryptDestroyKey(key_);
+    if (algorithm_) ::BCryptCloseAlgorithmProvider(algorithm_, 0);
+}
+
+std::wstring TestPublisher::PublicKeyText() const {
+    std::vector<unsigned char> blob(sizeof(BCRYPT_ECCKEY_BLOB) + 64);
+    ULONG size = 0;
+    Require(::BCryptExportKey(key_, nullptr, BCRYPT_ECCPUBLIC_BLOB, blob.data(), static_cast<ULONG>(blob.size()), &size, 0),
+            "BCryptExportKey");
+    return UpperHexText(std::span(blob).subspan(sizeof(BCRYPT_ECCKEY_BLOB), 64));
+}
+
+std::string TestPublisher::SignatureOf(std::string_view signedText) const {
+    std::vector<uint8_t> digest = DigestOfBytes(signedText, DigestAlgorithm::Sha256);
+    std::vector<unsigned char> signature(64);
+    ULONG size = 0;
+    Require(::BCryptSignHash(key_, nullptr, digest.data(), static_cast<ULONG>(digest.size()), signature.data(),
+                             static_cast<ULONG>(signature.size()), &size, 0),
+            "BCryptSignHash");
+    return Narrow(UpperHexText(signature));
+}
+
+std::string TestPublisher::Sign(std::string_view manifestText, std::string_view installerSha256) const {
+    const std::string signedText = std::string(manifestText) + "sha256=" + std::string(installerSha256) + "\r\n";
+    return signedText + "sig=" + SignatureOf(signedText) + "\r\n";
+}
+
+}  // namespace kelvane::testing

@@ -1,0 +1,39 @@
+// A publisher for the tests: a key pair of its own, made fresh by CNG when the test runs, that
+// signs manifest texts the way the publishing tool does and gives its public key in the form of
+// the build setting. No key of the tests is ever stored.
+#pragma once
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/unique_handle.h"
+
+namespace kelvane::testing {
+
+class TestPublisher {
+public:
+    TestPublisher();
+    ~TestPublisher();
+    TestPublisher(const TestPublisher&) = delete;
+    TestPublisher& operator=(const TestPublisher&) = delete;
+
+    // 128 upper-case hexadecimal digits, X then Y.
+    std::wstring PublicKeyText() const;
+
+    // The signature of the text (its SHA-256 signed by ECDSA P-256) as r then s in upper-case
+    // hexadecimal.
+    std::string SignatureOf(std::string_view signedText) const;
+
+    // The manifest text (every line ended by CR LF) followed by "sha256=" with the installer's
+    // digest text and the "sig=" line that signs all before it.
+    std::string Sign(std::string_view manifestText, std::string_view installerSha256) const;
+
+private:
+    void* algorithm_ = nullptr;  // BCRYPT_ALG_HANDLE
+    void* key_ = nullptr;        // BCRYPT_KEY_HANDLE
+};
+
+}  // namespace kelvane::testing
