@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/update_manifest.h"
 
 namespace kelvane {
 namespace {
@@ -56,6 +57,30 @@ TEST(ManifestSignature, TrustedKeysAreHexadecimalPointsSeparatedByCommas) {
     EXPECT_EQ(keys[1][63], 0x0A);
     for (const std::wstring& bad : {first.substr(2), first + L"00", std::wstring(128, L'f'), first + L",,"})
         EXPECT_THROW(ParseTrustedKeys(bad), std::invalid_argument) << ToUtf8(bad);
+}
+
+// Plug-ins that know no signature read a signed page as the unsigned one, field by field.
+TEST(ManifestSignature, LeavesEveryFieldOfTheOlderReadingAsItIs) {
+    const std::wstring unsigned_ = L"count=1\r\nsite0=http://a/,http://a/bk270.exe\r\nsite1=http://b/,http://b/bk270.exe\r\n"
+                                   L"readme=http://r/\r\nmd5=00112233445566778899AABBCCDDEEFF\r\nver=2.70:02700000\r\n"
+                                   L"b2md5=FFEEDDCCBBAA99887766554433221100\r\nkelvanever=1012\r\n";
+    const std::wstring signed_ = unsigned_ + kSha256Line + kSignatureLine;
+    for (const uint32_t draw : {0u, 0xFFFFFFFFu}) {
+        UpdateManifest fromUnsigned, fromSigned;
+        ParseManifest(unsigned_, draw, L"C:\\Data\\", fromUnsigned);
+        ParseManifest(signed_, draw, L"C:\\Data\\", fromSigned);
+        EXPECT_EQ(fromSigned.VerDef, fromUnsigned.VerDef);
+        EXPECT_EQ(fromSigned.MD5Def, fromUnsigned.MD5Def);
+        EXPECT_EQ(fromSigned.B2MD5Def, fromUnsigned.B2MD5Def);
+        EXPECT_EQ(fromSigned.B2EXERef, fromUnsigned.B2EXERef);
+        EXPECT_EQ(fromSigned.B2EXEURL, fromUnsigned.B2EXEURL);
+        EXPECT_EQ(fromSigned.B2EXEName, fromUnsigned.B2EXEName);
+        EXPECT_EQ(fromSigned.Count, fromUnsigned.Count);
+        EXPECT_EQ(fromSigned.ReadmeURL, fromUnsigned.ReadmeURL);
+        EXPECT_EQ(fromSigned.VerDisplay, fromUnsigned.VerDisplay);
+        EXPECT_EQ(fromSigned.KelvaneVer, fromUnsigned.KelvaneVer);
+        EXPECT_EQ(fromSigned.DownloadPath, fromUnsigned.DownloadPath);
+    }
 }
 
 }  // namespace

@@ -187,12 +187,16 @@ void CheckTest::SetUp() {
     ::SetEnvironmentVariableW(L"KELVANE_TEST_MANIFEST_URL", served->WideUrl("ver/kelvane.html").c_str());
     ::SetEnvironmentVariableW(L"KELVANE_TEST_TODAY", kToday);
     ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", L"0");
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_TRUSTED_KEYS", L"");
 
     installer = InstallerBytes(200 * 1024 + 123);
     served->Put("bk270.exe", installer);
     const fs::path copy = AppPath().parent_path() / L"installer-for-digest.bin";
     std::ofstream(copy, std::ios::binary).write(installer.data(), static_cast<std::streamsize>(installer.size()));
-    installerDigest = ToUtf8(FileDigest(copy.wstring(), false));
+    const DigestAlgorithm algorithms[] = {DigestAlgorithm::Md5, DigestAlgorithm::Sha256};
+    const std::vector<std::wstring> digests = FileDigests(copy.wstring(), algorithms, false);
+    installerDigest = ToUtf8(digests[0]);
+    installerSha256 = ToUtf8(digests[1]);
     fs::remove(copy);
 }
 

@@ -142,6 +142,7 @@ protected:
     std::unique_ptr<ServedFolder> served;
     std::string installer;        // the bytes of the test's installer "bk270.exe"
     std::string installerDigest;  // its digest text
+    std::string installerSha256;  // its SHA-256 as a signed page gives it
 
 private:
     std::wstring storeKey_;  // the test's own confirmation store
