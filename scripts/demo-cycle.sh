@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Usage (inside scripts/wine-session): demo-cycle.sh WIN64_BUILD_DIR NATIVE_BUILD_DIR [OUT_DIR]
-# A whole update cycle as a user meets it. The older stand-in host is installed with Kelvane.dll
-# in its plug-ins folder and Kelvanew.exe beside it; the publisher's page for the newer host is
-# made with kelvane-publish and served, with the stand-in installer, at the address the win64
+# A whole update cycle as a user meets it. A publisher's key pair is made; the library is built
+# trusting its public key, and installed with the older stand-in host, Kelvane.dll in the host's
+# plug-ins folder and Kelvanew.exe beside it; the publisher's page for the newer host is made and
+# signed with kelvane-publish and served, with the stand-in installer, at the address the win64
 # library knows. The host is started, "最新Verをチェックする..." chosen from its menu and the
 # prompts answered; the plug-in downloads, verifies and hands over to Kelvanew, which closes the
 # host, installs and starts the newer host, whose own check then finds it up to date.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+# The library the demo installs is built in a tree of its own, with the demo's public key.
+library_build=$(dirname "$build")/demo-library
 wine=${KELVANE_WINE_LOADER:?run under scripts/wine-session}
 : "${WINEPREFIX:?run under scripts/wine-session}"
 out=${3:-$build/demo}
@@ -46,17 +50,28 @@ show_report() {
 }
 
 server_pid=
+# The publisher's private key lives only as long as the demo, outside the project.
+key_folder=$(mktemp -d)
 cleanup() {
+  rm -rf "$key_folder"
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   "$wine" reg delete 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /f /reg:32 >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
+say "Making the publisher's key pair: kelvane-publish keygen"
+public_key=$("$native/tools/kelvane-publish" keygen --out "$key_folder/publisher.pem")
+echo "public key: $public_key"
+
+say "Building Kelvane.dll to trust it: KELVANE_TRUSTED_KEYS=<that key>"
+(cd "$source_dir" && cmake --preset win64 -B "$library_build" -DKELVANE_TRUSTED_KEYS="$public_key" >/dev/null &&
+  cmake --build "$library_build" --target Kelvane -j"$(nproc)" | tail -n 1)
+
 say "Installing the older stand-in host, Kelvane.dll and Kelvanew.exe into $host_folder"
 rm -rf "$host_folder_unix" "$app_folder_unix"
 mkdir -p "$host_folder_unix/PlugIns/Kelvane"
 cp "$build/host/old/B2.exe" "$host_folder_unix/B2.exe"
-cp "$build/plugin/Kelvane.dll" "$host_folder_unix/PlugIns/Kelvane.dll"
+cp "$library_build/plugin/Kelvane.dll" "$host_folder_unix/PlugIns/Kelvane.dll"
 cp "$build/updater/Kelvanew.exe" "$host_folder_unix/PlugIns/Kelvane/Kelvanew.exe"
 "$wine" reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /v UninstallString \
   /d "$host_folder\\Uninst.exe /U" /f /reg:32 >/dev/null 2>&1
@@ -65,7 +80,7 @@ before=$(file_version "$host_folder_unix/B2.exe")
 echo "installed B2.exe: FileVersion $before"
 (cd "$host_folder_unix" && find . -type f | sort | sed 's/^\./  /')
 
-say "Publishing the newer host: kelvane-publish make"
+say "Publishing the newer host: kelvane-publish make --sign"
 # The stand-in installer, made large enough that the digest can be watched; its mirror pauses
 # half-way (the server's "stall"), so that the download can be watched too.
 cp "$build/host/installer/bk270.exe" "$out/served/bk270.exe"
@@ -74,11 +89,11 @@ printf '<html><body>Becky! 2.70 release notes (stand-in)</body></html>\n' >"$out
 publish_args=(make --out "$out/served/ver/kelvane.html" --installer "$out/served/bk270.exe"
   --mirror "http://127.0.0.1:$port/,http://127.0.0.1:$port/stall/1500/bk270.exe"
   --ver-display 2.70 --ver-number 02700000 --readme "http://127.0.0.1:$port/readme.html"
-  --host-exe "$build/host/new/B2.exe" --kelvane-ver 1012)
+  --host-exe "$build/host/new/B2.exe" --kelvane-ver 1012 --sign "$key_folder/publisher.pem")
 echo "kelvane-publish ${publish_args[*]}"
 "$native/tools/kelvane-publish" "${publish_args[@]}"
 echo "-- what the plug-in will read (kelvane-publish inspect):"
-"$native/tools/kelvane-publish" inspect "$out/served/ver/kelvane.html" | sed 's/^/  /'
+"$native/tools/kelvane-publish" inspect "$out/served/ver/kelvane.html" --public-key "$public_key" | sed 's/^/  /'
 
 say "Serving it on http://127.0.0.1:$port/"
 "$native/tools/kelvane-update-server" --root "$out/served" --port "$port" --log >"$out/server.out" 2>"$out/server.log" &
