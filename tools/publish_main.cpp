@@ -57,12 +57,13 @@ struct Arguments {
         throw std::runtime_error("--" + name + " is missing");
     }
     // Refuses anything else, so that a misspelt --sign or --public-key never passes unnoticed.
-    void Expect(const std::string& command, size_t positionalCount, std::initializer_list<std::string_view> names) const {
-        for (const auto& [name, values] : options)
-            if (std::find(names.begin(), names.end(), name) == names.end())
-                throw std::runtime_error("--" + name + " is no option of " + command);
-        if (positional.size() > positionalCount) throw std::runtime_error(command + " does not take " + positional.back());
-        if (positional.size() < positionalCount) throw std::runtime_error(command + " needs a PAGE");
+    void Expect(const std::string& command, bool takesPage, std::initializer_list<std::string_view> names) const {
+        for (const auto& option : options)
+            if (std::find(names.begin(), names.end(), option.first) == names.end())
+                throw std::runtime_error("--" + option.first + " is no option of " + command);
+        const size_t pages = takesPage ? 1 : 0;
+        if (positional.size() > pages) throw std::runtime_error(command + " does not take " + positional[pages]);
+        if (positional.size() < pages) throw std::runtime_error(command + " needs a PAGE");
     }
 };
 
@@ -94,7 +95,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 int Keygen(const Arguments& arguments) {
-    arguments.Expect("keygen", 0, {"out"});
+    arguments.Expect("keygen", false, {"out"});
     const kelvane::PublicKey publicKey = kelvane::publish::GenerateSigningKey(arguments.Required("out"));
     std::cout << kelvane::NarrowLatin1(kelvane::UpperHexText(publicKey)) << "\n" << std::flush;
     return 0;
@@ -123,7 +124,7 @@ Release ReleaseOf(const Arguments& arguments) {
 }
 
 int Make(const Arguments& arguments) {
-    arguments.Expect("make", 0,
+    arguments.Expect("make", false,
                      {"out", "installer", "mirror", "ver-display", "ver-number", "readme", "host-exe", "host-digest",
                       "kelvane-ver", "key", "sign"});
     const auto keyFile = arguments.One("sign");
@@ -150,7 +151,7 @@ std::unique_ptr<SignatureVerifier> VerifierOf(const Arguments& arguments) {
 }
 
 int Inspect(const Arguments& arguments) {
-    arguments.Expect("inspect", 1, {"key", "public-key"});
+    arguments.Expect("inspect", true, {"key", "public-key"});
     const std::unique_ptr<SignatureVerifier> verifier = VerifierOf(arguments);
     const std::string page = ReadFile(arguments.positional[0]);
     const int key = KeyOf(arguments);

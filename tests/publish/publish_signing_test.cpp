@@ -231,5 +231,26 @@ TEST_F(PublishSigningTest, KeysTheToolCannotUseAreRefused) {
     }
 }
 
+TEST_F(PublishSigningTest, AMisspeltSigningOptionIsRefusedNotPassedOver) {
+    Keygen("key.pem");
+    ASSERT_EQ(Publish(Make(mirror)).status, 0);
+    const std::string page = Read("kelvane.html");
+    const struct {
+        std::string arguments;
+        const char* named;
+    } cases[] = {
+        {Make(mirror, "--sgin " + Path("key.pem")), "--sgin is no option of make"},
+        {"inspect " + Path("kelvane.html") + " --public-keys " + std::string(128, '1'), "--public-keys is no option of inspect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = Publish(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(Read("kelvane.html"), page);
+    }
+}
+
 }  // namespace
 }  // namespace kelvane::publish_test
