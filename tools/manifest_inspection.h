@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/manifest_page.h"
+#include "tools/manifest_signing.h"
 
 namespace kelvane::publish {
 
@@ -29,11 +30,14 @@ std::string FormatFields(const Fields& fields);
 // The fields a page made from this release must read back as.
 Fields ExpectedFields(const Release& release);
 
-// The page for the release. Throws std::runtime_error naming the value that the plug-in or the
-// updater would refuse (a digest that is not 32 upper-case hexadecimal digits, a release-notes
-// address the plug-in would not open, an installer name that is not a plain name beginning
-// with "bk", more than 100 mirrors), or else the first field that would read back differently
-// (a value holding another key, a blank at either end, a line break, ...).
-std::string MakeManifestPage(const Release& release, int key);
+// The page for the release, signed by the signer unless that is null. Throws std::runtime_error
+// naming the value that the plug-in or the updater would refuse (a digest that is not 32
+// upper-case hexadecimal digits, a release-notes address the plug-in would not open, an
+// installer name that is not a plain name beginning with "bk", more than 100 mirrors), what a
+// signature could not cover (RefuseUnsignableText: every page keeps to it, so that whether a
+// release is signed never changes what it may say), or else the first field that would read
+// back differently (a value holding another key, a blank at either end, ...) and, on a signed
+// page, a signature that would not read back or verify.
+std::string MakeManifestPage(const Release& release, int key, const ManifestSigner* signer);
 
 }  // namespace kelvane::publish

@@ -17,6 +17,7 @@ struct Release {
     std::vector<Mirror> mirrors;  // numbered from 0; count is the highest number
     std::string readmeUrl;
     std::string installerDigest;  // digest text of the installer
+    std::string installerSha256;  // its SHA-256 digest text, for a signed page only
     std::string versionDisplay;
     std::string versionNumber;    // VersionNumber text
     std::string hostDigest;       // digest text of the installed host executable

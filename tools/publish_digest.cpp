@@ -7,23 +7,25 @@
 #ifdef _WIN32
 #include "common/errors.h"
 #include "common/file_digest.h"
+#include "common/unique_handle.h"
+#include "common/win32_error.h"
 #else
 #include <openssl/evp.h>
 
 #include <array>
 #include <fstream>
 #include <memory>
-
-#include "common/digest_text.h"
 #endif
 
 namespace kelvane::publish {
 
 #ifdef _WIN32
 
-std::string DigestOfFile(const std::filesystem::path& path) {
+std::string DigestOfFile(const std::filesystem::path& path, DigestAlgorithm algorithm) {
     try {
-        return NarrowLatin1(FileDigest(path.wstring(), false));
+        const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) throw Win32Error(L"CreateFileW");
+        return NarrowLatin1(DigestOfOpenFile(file.get(), algorithm));
     } catch (const DisplayableError& e) {
         throw std::runtime_error(e.what());
     }
@@ -31,11 +33,12 @@ std::string DigestOfFile(const std::filesystem::path& path) {
 
 #else
 
-std::string DigestOfFile(const std::filesystem::path& path) {
+std::string DigestOfFile(const std::filesystem::path& path, DigestAlgorithm algorithm) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot open " + path.string());
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || !EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr)) throw std::runtime_error("MD5 unavailable");
+    const EVP_MD* method = algorithm == DigestAlgorithm::Md5 ? EVP_md5() : EVP_sha256();
+    if (!context || !EVP_DigestInit_ex(context.get(), method, nullptr)) throw std::runtime_error("digest unavailable");
     std::array<char, 16384> block;
     while (file.read(block.data(), block.size()) || file.gcount() > 0)
         EVP_DigestUpdate(context.get(), block.data(), static_cast<size_t>(file.gcount()));

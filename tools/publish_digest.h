@@ -1,13 +1,15 @@
-// The digest text of a file for the publisher: MD5 as 32 upper-case hexadecimal characters,
-// the form the plug-in and the updater compare.
+// The digest text of a file for the publisher: MD5 (or SHA-256) as upper-case hexadecimal
+// characters, the form the plug-in and the updater compare.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "common/digest_text.h"
+
 namespace kelvane::publish {
 
 // Throws std::runtime_error when the file cannot be read.
-std::string DigestOfFile(const std::filesystem::path& path);
+std::string DigestOfFile(const std::filesystem::path& path, DigestAlgorithm algorithm = DigestAlgorithm::Md5);
 
 }  // namespace kelvane::publish

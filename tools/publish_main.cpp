@@ -1,30 +1,46 @@
-// kelvane-publish: writes the manifest page of a release and shows what the plug-in reads from one.
+// kelvane-publish: makes the publisher's signing key, writes the manifest page of a release and
+// shows what the plug-in reads from one.
 //
+//   kelvane-publish keygen --out KEYFILE
 //   kelvane-publish make --out PAGE --installer FILE --mirror REFERER,URL [--mirror REFERER,URL ...]
 //                        --ver-display TEXT --ver-number NUMBER --readme URL
 //                        (--host-exe FILE | --host-digest DIGEST) --kelvane-ver NUMBER [--key N]
-//   kelvane-publish inspect PAGE [--key N]
+//                        [--sign KEYFILE]
+//   kelvane-publish inspect PAGE [--key N] [--public-key KEY[,KEY...]]
 //
-// Mirrors are numbered in the order given. The digests are computed from the files; the key
-// defaults to the one built into the plug-in.
+// keygen prints the public key in the form of the plug-in's trusted-key setting. Mirrors are
+// numbered in the order given. The digests are computed from the files; the key defaults to the
+// one built into the plug-in. Only the Linux build signs, makes keys and checks signatures.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "build_settings.h"
+#include "common/digest_text.h"
 #include "common/errors.h"
+#include "common/latin1.h"
+#include "common/manifest_signature.h"
 #include "tools/manifest_inspection.h"
+#include "tools/manifest_signing.h"
+#include "tools/page_signature.h"
 #include "tools/publish_digest.h"
 
 namespace {
 
+using kelvane::publish::ManifestSigner;
 using kelvane::publish::Release;
+using kelvane::publish::SignatureCheck;
+using kelvane::publish::SignatureVerifier;
 
 struct Arguments {
     std::vector<std::string> positional;
@@ -39,6 +55,15 @@ struct Arguments {
     std::string Required(const std::string& name) const {
         if (auto value = One(name)) return *value;
         throw std::runtime_error("--" + name + " is missing");
+    }
+    // Refuses anything else, so that a misspelt --sign or --public-key never passes unnoticed.
+    void Expect(const std::string& command, bool takesPage, std::initializer_list<std::string_view> names) const {
+        for (const auto& option : options)
+            if (std::find(names.begin(), names.end(), option.first) == names.end())
+                throw std::runtime_error("--" + option.first + " is no option of " + command);
+        const size_t pages = takesPage ? 1 : 0;
+        if (positional.size() > pages) throw std::runtime_error(command + " does not take " + positional[pages]);
+        if (positional.size() < pages) throw std::runtime_error(command + " needs a PAGE");
     }
 };
 
@@ -69,7 +94,14 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-int Make(const Arguments& arguments) {
+int Keygen(const Arguments& arguments) {
+    arguments.Expect("keygen", false, {"out"});
+    const kelvane::PublicKey publicKey = kelvane::publish::GenerateSigningKey(arguments.Required("out"));
+    std::cout << kelvane::NarrowLatin1(kelvane::UpperHexText(publicKey)) << "\n" << std::flush;
+    return 0;
+}
+
+Release ReleaseOf(const Arguments& arguments) {
     Release release;
     const auto mirrors = arguments.options.find("mirror");
     if (mirrors == arguments.options.end()) throw std::runtime_error("--mirror is missing");
@@ -88,8 +120,20 @@ int Make(const Arguments& arguments) {
         throw std::runtime_error("give either --host-exe or --host-digest");
     release.hostDigest = hostExe ? kelvane::publish::DigestOfFile(*hostExe) : *hostDigest;
     release.pluginVersion = arguments.Required("kelvane-ver");
+    return release;
+}
 
-    const std::string page = kelvane::publish::MakeManifestPage(release, KeyOf(arguments));
+int Make(const Arguments& arguments) {
+    arguments.Expect("make", false,
+                     {"out", "installer", "mirror", "ver-display", "ver-number", "readme", "host-exe", "host-digest",
+                      "kelvane-ver", "key", "sign"});
+    const auto keyFile = arguments.One("sign");
+    const std::unique_ptr<ManifestSigner> signer = keyFile ? kelvane::publish::LoadManifestSigner(*keyFile) : nullptr;
+    Release release = ReleaseOf(arguments);
+    if (signer)
+        release.installerSha256 = kelvane::publish::DigestOfFile(arguments.Required("installer"), kelvane::DigestAlgorithm::Sha256);
+
+    const std::string page = kelvane::publish::MakeManifestPage(release, KeyOf(arguments), signer.get());
     const std::filesystem::path out = arguments.Required("out");
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     if (!file.write(page.data(), static_cast<std::streamsize>(page.size())) || !file.flush())
@@ -97,18 +141,33 @@ int Make(const Arguments& arguments) {
     return 0;
 }
 
+// The keys of --public-key, in the form of the plug-in's trusted-key setting; null without it.
+std::unique_ptr<SignatureVerifier> VerifierOf(const Arguments& arguments) {
+    const auto setting = arguments.One("public-key");
+    if (!setting) return nullptr;
+    const std::vector<kelvane::PublicKey> keys = kelvane::ParseTrustedKeys(kelvane::WidenLatin1(*setting));
+    if (keys.empty()) throw std::runtime_error("--public-key names no key");
+    return kelvane::publish::MakeSignatureVerifier(keys);
+}
+
 int Inspect(const Arguments& arguments) {
-    if (arguments.positional.size() != 1) throw std::runtime_error("inspect needs one PAGE");
-    const auto fields = kelvane::publish::InspectManifestPage(ReadFile(arguments.positional[0]), KeyOf(arguments));
-    std::cout << kelvane::publish::FormatFields(fields) << std::flush;
-    return 0;
+    arguments.Expect("inspect", true, {"key", "public-key"});
+    const std::unique_ptr<SignatureVerifier> verifier = VerifierOf(arguments);
+    const std::string page = ReadFile(arguments.positional[0]);
+    const int key = KeyOf(arguments);
+    std::cout << kelvane::publish::FormatFields(kelvane::publish::InspectManifestPage(page, key)) << std::flush;
+    if (!verifier) return 0;
+    const SignatureCheck check = kelvane::publish::CheckPageSignature(page, key, *verifier);
+    std::cout << "signature=" << kelvane::publish::NameOf(check) << "\n" << std::flush;
+    return check == SignatureCheck::Invalid ? 1 : 0;
 }
 
 int Usage() {
-    std::cerr << "usage: kelvane-publish make --out PAGE --installer FILE --mirror REFERER,URL... --ver-display TEXT\n"
+    std::cerr << "usage: kelvane-publish keygen --out KEYFILE\n"
+                 "       kelvane-publish make --out PAGE --installer FILE --mirror REFERER,URL... --ver-display TEXT\n"
                  "         --ver-number NUMBER --readme URL (--host-exe FILE | --host-digest DIGEST)\n"
-                 "         --kelvane-ver NUMBER [--key N]\n"
-                 "       kelvane-publish inspect PAGE [--key N]\n";
+                 "         --kelvane-ver NUMBER [--key N] [--sign KEYFILE]\n"
+                 "       kelvane-publish inspect PAGE [--key N] [--public-key KEY[,KEY...]]\n";
     return 2;
 }
 
@@ -119,6 +178,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     try {
         const Arguments arguments = ReadArguments(argc, argv);
+        if (command == "keygen") return Keygen(arguments);
         if (command == "make") return Make(arguments);
         if (command == "inspect") return Inspect(arguments);
         return Usage();

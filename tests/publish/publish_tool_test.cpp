@@ -1,70 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "build_settings.h"
-#include "common/base64.h"
+#include "tests/publish/publish_tool_fixture.h"
 
+namespace kelvane::publish_test {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class PublishToolTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("kelvane-publish-test-" + std::to_string(::getpid()));
-        host = "--host-exe " + (dir / "B2.exe").string();
-        fs::create_directories(dir);
-        Write("bk270.exe", "abc");  // MD5 900150983CD24FB0D6963F7D28E17F72
-        Write("B2.exe", "");        // MD5 D41D8CD98F00B204E9800998ECF8427E
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void Write(const std::string& name, const std::string& content) {
-        std::ofstream(dir / name, std::ios::binary) << content;
-    }
-
-    std::string Read(const std::string& name) {
-        std::ifstream file(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-
-    ToolRun Publish(const std::string& arguments) {
-        const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
-        const int status = std::system((std::string(KELVANE_PUBLISH_TOOL) + " " + arguments + " >" + out + " 2>" + err).c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("stdout"), Read("stderr")};
-    }
-
-    // A page as a third party would write it: any tag case, its own line ends.
-    void WriteThirdPartyPage(const std::string& name, const std::string& manifestText,
-                             int key = kelvane::settings::kScramblerKey) {
-        std::string block = kelvane::EncodeBase64(manifestText);
-        for (char& c : block) c = static_cast<char>(c - key);
-        Write(name, "<html><body>news\n<font color=\"#ffffff\">\n" + block + "\n</font></body></html>\n");
-    }
-
-    std::string Make(const std::string& mirrors, const std::string& extra = "") {
-        return "make --out " + (dir / "kelvane.html").string() + " --installer " + (dir / "bk270.exe").string() + " " +
-               mirrors + " --ver-display 2.70 --ver-number 02700000 --readme " + readme + " " + host +
-               " --kelvane-ver 1012 " + extra;
-    }
-
-    fs::path dir;
-    // As the shell reads them.
-    std::string readme = "http://example.org/readme.html";
-    std::string host;
-};
 
 TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
     const ToolRun made = Publish(Make("--mirror http://ref0/,http://m0.example/files/bk270.exe --mirror ,http://m1.example/bk270.exe"));
@@ -205,3 +144,4 @@ TEST_F(PublishToolTest, InspectKeepsItsOutputBoundedOnAHostilePage) {
 }
 
 }  // namespace
+}  // namespace kelvane::publish_test

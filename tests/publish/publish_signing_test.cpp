@@ -1,0 +1,256 @@
+// Signed pages: keys made at run time in the test's folder, signatures held against the OpenSSL
+// command line in both directions.
+#include <regex>
+#include <string>
+
+#include "common/latin1.h"
+#include "common/manifest_signature.h"
+#include "common/update_manifest.h"
+#include "tests/publish/publish_tool_fixture.h"
+
+namespace kelvane::publish_test {
+namespace {
+
+// SHA-256 of "abc", the fixture's installer.
+constexpr const char* kInstallerSha256 = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+// SubjectPublicKeyInfo of a P-256 key up to its point: id-ecPublicKey, prime256v1, a bit string.
+constexpr const char* kP256PublicKeyPrefix = "3059301306072A8648CE3D020106082A8648CE3D030107034200";
+
+std::string BytesOfHex(const std::string& hex) {
+    const auto bytes = BytesOfUpperHex(WidenLatin1(hex), hex.size() / 2);
+    if (!bytes) throw std::invalid_argument("no upper-case hexadecimal: " + hex);
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// DER written here rather than by OpenSSL, so that the tool's own conversion is not checked
+// against itself: minimal, with a zero byte before a first byte whose top bit is set.
+std::string DerInteger(std::string bytes) {
+    while (bytes.size() > 1 && bytes[0] == '\0') bytes.erase(0, 1);
+    if (static_cast<unsigned char>(bytes[0]) & 0x80) bytes.insert(0, 1, '\0');
+    return std::string{'\x02', static_cast<char>(bytes.size())} + bytes;
+}
+
+std::string DerSignature(const std::string& fixedWidthHex) {
+    const std::string bytes = BytesOfHex(fixedWidthHex);
+    const std::string body = DerInteger(bytes.substr(0, 32)) + DerInteger(bytes.substr(32));
+    return std::string{'\x30', static_cast<char>(body.size())} + body;
+}
+
+class PublishSigningTest : public PublishToolTest {
+protected:
+    // A new key pair in the test's folder; its public key as keygen printed it.
+    std::string Keygen(const std::string& name) {
+        const ToolRun run = Publish("keygen --out " + Path(name));
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out.substr(0, run.out.find('\n'));
+    }
+
+    std::string Path(const std::string& name) { return (dir / name).string(); }
+
+    std::string ManifestTextOf(const std::string& page) {
+        return NarrowLatin1(DecodeManifestPage(WidenLatin1(Read(page)), settings::kScramblerKey));
+    }
+
+    ToolRun Inspect(const std::string& page, const std::string& publicKeys) {
+        return Publish("inspect " + Path(page) + " --public-key " + publicKeys);
+    }
+
+    static std::string LastLine(const std::string& out) {
+        const size_t start = out.rfind('\n', out.size() - 2);
+        return out.substr(start == std::string::npos ? 0 : start + 1);
+    }
+
+    const std::string mirror = "--mirror r,http://m.example/bk270.exe";
+};
+
+TEST_F(PublishSigningTest, KeygenWritesAnOwnerOnlyKeyOnceAndPrintsItsPublicHalf) {
+    // Even a umask that keeps nothing back gives a key file of the owner's alone.
+    const ToolRun made = Run("umask 000 && " + std::string(KELVANE_PUBLISH_TOOL) + " keygen --out " + Path("key.pem"));
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(fs::status(dir / "key.pem").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(std::regex_match(made.out, std::regex("[0-9A-F]{128}\n"))) << made.out;
+    const ToolRun fromOpenSsl = Run("openssl pkey -in " + Path("key.pem") + " -pubout -outform DER | tail -c 64 | od -An -v -tx1 | tr -d ' \\n' | tr a-f A-F");
+    EXPECT_EQ(made.out, fromOpenSsl.out + "\n");
+
+    const std::string key = Read("key.pem");
+    fs::create_symlink(dir / "elsewhere.pem", dir / "link.pem");
+    for (const char* taken : {"key.pem", "link.pem"}) {
+        const ToolRun again = Publish("keygen --out " + Path(taken));
+        EXPECT_EQ(again.status, 1) << taken;
+        EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+    }
+    EXPECT_EQ(Read("key.pem"), key);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.pem"));
+}
+
+TEST_F(PublishSigningTest, ASignedPageIsTheUnsignedPageWithTwoLinesMore) {
+    const std::string publicKey = Keygen("key.pem");
+    ASSERT_EQ(Publish(Make(mirror)).status, 0);
+    const std::string unsignedText = ManifestTextOf("kelvane.html");
+    const ToolRun unsignedFields = Publish("inspect " + Path("kelvane.html"));
+
+    const ToolRun made = Publish(Make(mirror, "--sign " + Path("key.pem")));
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string signedText = ManifestTextOf("kelvane.html");
+    ASSERT_TRUE(signedText.starts_with(unsignedText)) << signedText;
+    EXPECT_TRUE(std::regex_match(signedText.substr(unsignedText.size()),
+                                 std::regex(std::string("sha256=") + kInstallerSha256 + "\r\nsig=[0-9A-F]{128}\r\n")))
+        << signedText;
+    EXPECT_EQ(Publish("inspect " + Path("kelvane.html")).out, unsignedFields.out);
+
+    const ToolRun inspected = Inspect("kelvane.html", publicKey);
+    EXPECT_EQ(inspected.status, 0) << inspected.err;
+    EXPECT_EQ(inspected.out, unsignedFields.out + "signature=valid\n");
+}
+
+TEST_F(PublishSigningTest, TheToolsSignaturesVerifyWithTheOpenSslCommandLine) {
+    const std::string publicKey = Keygen("key.pem");
+    Write("public.der", BytesOfHex(kP256PublicKeyPrefix + ("04" + publicKey)));
+    ASSERT_EQ(Run("openssl pkey -pubin -inform DER -in " + Path("public.der") + " -out " + Path("public.pem")).status, 0);
+
+    // Signatures are random: sign until r or s has a leading zero byte, which a conversion that
+    // drops it, or pads on the wrong side, would get wrong (about one signature in 128).
+    const auto hasLeadingZeroByte = [](const std::string& hex) {
+        return hex.size() == 128 && (hex.starts_with("00") || hex.compare(64, 2, "00") == 0);
+    };
+    std::string signedText, signature;
+    for (int attempt = 0; attempt < 3000 && !hasLeadingZeroByte(signature); ++attempt) {
+        const ToolRun made = Publish(Make(mirror, "--sign " + Path("key.pem")));
+        ASSERT_EQ(made.status, 0) << made.err;
+        const std::string text = ManifestTextOf("kelvane.html");
+        const size_t signatureLine = text.rfind("sig=");
+        signedText = text.substr(0, signatureLine);
+        signature = text.substr(signatureLine + 4, 128);
+    }
+    ASSERT_TRUE(hasLeadingZeroByte(signature)) << signature;
+
+    Write("signed.txt", signedText);
+    Write("signature.der", DerSignature(signature));
+    const ToolRun verified = Run("openssl dgst -sha256 -verify " + Path("public.pem") + " -signature " +
+                                 Path("signature.der") + " " + Path("signed.txt"));
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    EXPECT_EQ(verified.out, "Verified OK\n");
+}
+
+TEST_F(PublishSigningTest, InspectAcceptsASignatureOfTheOpenSslCommandLine) {
+    ASSERT_EQ(Publish(Make(mirror)).status, 0);
+    Write("text.txt", ManifestTextOf("kelvane.html"));
+    const ToolRun made = Run(std::string("bash ") + KELVANE_OPENSSL_SIGNED_PAGE + " --installer " + Path("bk270.exe") +
+                             " --scrambler-key " + std::to_string(settings::kScramblerKey) + " " + Path("text.txt") +
+                             " " + Path("openssl"));
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    const std::string publicKey = Read("openssl/public.hex");
+    EXPECT_TRUE(std::regex_match(publicKey, std::regex("[0-9A-F]{128}\n"))) << publicKey;
+    const ToolRun inspected = Inspect("openssl/kelvane.html", publicKey.substr(0, 128));
+    EXPECT_EQ(inspected.status, 0) << inspected.err;
+    EXPECT_EQ(LastLine(inspected.out), "signature=valid\n");
+    EXPECT_EQ(ManifestTextOf("openssl/kelvane.html"), Read("openssl/manifest.txt"));
+}
+
+TEST_F(PublishSigningTest, InspectSaysWhetherThePagesSignatureHolds) {
+    const std::string own = Keygen("key.pem"), other = Keygen("other.pem");
+    ASSERT_EQ(Publish(Make(mirror)).status, 0);
+    fs::rename(dir / "kelvane.html", dir / "unsigned.html");
+    ASSERT_EQ(Publish(Make(mirror, "--sign " + Path("key.pem"))).status, 0);
+    const std::string text = ManifestTextOf("kelvane.html");
+    const size_t signatureLine = text.rfind("sig=");
+    WriteThirdPartyPage("changed.html", std::regex_replace(text, std::regex("ver=2.70:02700000"), "ver=2.71:02710000"));
+    WriteThirdPartyPage("cut.html", text.substr(0, text.size() - 4) + "\r\n");
+    WriteThirdPartyPage("zero.html", text.substr(0, signatureLine) + "sig=" + std::string(128, '0') + "\r\n");
+
+    const struct {
+        const char* page;
+        std::string publicKeys;
+        const char* said;
+        int status;
+    } cases[] = {
+        {"kelvane.html", own, "valid", 0},
+        {"kelvane.html", other + "," + own, "valid", 0},  // the setting's list form
+        {"kelvane.html", other, "invalid", 1},
+        {"changed.html", own, "invalid", 1},
+        {"cut.html", own, "invalid", 1},  // malformed
+        {"zero.html", own, "invalid", 1},
+        {"unsigned.html", own, "absent", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const ToolRun run = Inspect(c.page, c.publicKeys);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(LastLine(run.out), "signature=" + std::string(c.said) + "\n");
+    }
+}
+
+TEST_F(PublishSigningTest, MakeRefusesTextsASignatureCannotCover) {
+    Keygen("key.pem");
+    const struct {
+        const char* mirror;
+        const char* readme;
+        const char* verDisplay;  // as the shell reads it
+        const char* named;       // in the message
+    } cases[] = {
+        {"r,http://m.example/get?sha256=1/bk270.exe", "http://x/", "2.70", "\"sha256=\""},
+        {"http://r/?sig=1,http://m.example/bk270.exe", "http://x/", "2.70", "\"sig=\""},
+        {"r,http://m.example/bk270.exe", "http://x/?sig=1", "2.70", "\"sig=\""},
+        {"r,http://m.example/bk270.exe", "http://x/", "\"$(printf '2.70\\nbeta')\"", "LF without CR"},
+        {"r,http://m.example/bk270.exe", "http://x/", "\"$(printf '2.70\\rbeta')\"", "CR without LF"},
+        {"r,http://m.example/bk270.exe", "http://x/", "2.70\xC3\xA9", "outside ASCII (0xC3)"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& sign : {std::string(), "--sign " + Path("key.pem")}) {
+            SCOPED_TRACE(std::string(c.named) + " " + sign);
+            fs::remove(dir / "kelvane.html");
+            readme = c.readme;
+            verDisplay = c.verDisplay;
+            const ToolRun run = Publish(Make(std::string("--mirror '") + c.mirror + "'", sign));
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(dir / "kelvane.html"));
+        }
+    }
+}
+
+TEST_F(PublishSigningTest, KeysTheToolCannotUseAreRefused) {
+    ASSERT_EQ(Run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out " + Path("p384.pem")).status, 0);
+    const struct {
+        std::string arguments;
+        const char* named;
+    } cases[] = {
+        {Make(mirror, "--sign " + Path("p384.pem")), "no ECDSA P-256 private key"},
+        {Make(mirror, "--sign " + Path("missing.pem")), "cannot open"},
+        {"inspect " + Path("kelvane.html") + " --public-key " + std::string(128, '1'), "no point of the P-256 curve"},
+        {"inspect " + Path("kelvane.html") + " --public-key ''", "names no key"},
+    };
+    Write("kelvane.html", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = Publish(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(Read("kelvane.html"), "");
+    }
+}
+
+TEST_F(PublishSigningTest, AMisspeltSigningOptionIsRefusedNotPassedOver) {
+    Keygen("key.pem");
+    ASSERT_EQ(Publish(Make(mirror)).status, 0);
+    const std::string page = Read("kelvane.html");
+    const struct {
+        std::string arguments;
+        const char* named;
+    } cases[] = {
+        {Make(mirror, "--sgin " + Path("key.pem")), "--sgin is no option of make"},
+        {"inspect " + Path("kelvane.html") + " --public-keys " + std::string(128, '1'), "--public-keys is no option of inspect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = Publish(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(Read("kelvane.html"), page);
+    }
+}
+
+}  // namespace
+}  // namespace kelvane::publish_test

@@ -1,0 +1,78 @@
+// The publishing tool run as a publisher runs it, on real files in a folder of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "build_settings.h"
+#include "common/base64.h"
+
+namespace kelvane::publish_test {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class PublishToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kelvane-publish-test-" + std::to_string(::getpid()));
+        host = "--host-exe " + (dir / "B2.exe").string();
+        fs::create_directories(dir);
+        Write("bk270.exe", "abc");  // MD5 900150983CD24FB0D6963F7D28E17F72
+        Write("B2.exe", "");        // MD5 D41D8CD98F00B204E9800998ECF8427E
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& name, const std::string& content) {
+        std::ofstream(dir / name, std::ios::binary) << content;
+    }
+
+    std::string Read(const std::string& name) {
+        std::ifstream file(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    // A command line of the shell, with its outputs.
+    ToolRun Run(const std::string& command) {
+        const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
+        const int status = std::system((command + " >" + out + " 2>" + err).c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("stdout"), Read("stderr")};
+    }
+
+    ToolRun Publish(const std::string& arguments) { return Run(std::string(KELVANE_PUBLISH_TOOL) + " " + arguments); }
+
+    // A page as a third party would write it: any tag case, its own line ends.
+    void WriteThirdPartyPage(const std::string& name, const std::string& manifestText,
+                             int key = kelvane::settings::kScramblerKey) {
+        std::string block = kelvane::EncodeBase64(manifestText);
+        for (char& c : block) c = static_cast<char>(c - key);
+        Write(name, "<html><body>news\n<font color=\"#ffffff\">\n" + block + "\n</font></body></html>\n");
+    }
+
+    std::string Make(const std::string& mirrors, const std::string& extra = "") {
+        return "make --out " + (dir / "kelvane.html").string() + " --installer " + (dir / "bk270.exe").string() + " " +
+               mirrors + " --ver-display " + verDisplay + " --ver-number 02700000 --readme " + readme + " " + host +
+               " --kelvane-ver 1012 " + extra;
+    }
+
+    fs::path dir;
+    // As the shell reads them.
+    std::string readme = "http://example.org/readme.html";
+    std::string verDisplay = "2.70";
+    std::string host;
+};
+
+}  // namespace kelvane::publish_test

@@ -1,0 +1,117 @@
+#include "tools/page_signature.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "common/digest_text.h"
+#include "common/latin1.h"
+#include "common/update_manifest.h"
+
+namespace kelvane::publish {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The line holding the position, up to it.
+std::string_view LineUpTo(std::string_view text, size_t position) {
+    const size_t lastLineFeed = text.substr(0, position).rfind('\n');
+    const size_t start = lastLineFeed == std::string_view::npos ? 0 : lastLineFeed + 1;
+    return text.substr(start, position - start);
+}
+
+std::string_view WholeLineAt(std::string_view text, size_t position) {
+    const std::string_view before = LineUpTo(text, position);
+    const size_t start = position - before.size();
+    return text.substr(start, text.find(kLineEnd, position) - start);
+}
+
+// What keeps the byte at the position out of a signed text, or nothing.
+std::string FaultAt(std::string_view text, size_t position) {
+    const auto byte = static_cast<unsigned char>(text[position]);
+    const bool followedByLineFeed = position + 1 < text.size() && text[position + 1] == '\n';
+    const bool afterCarriageReturn = position > 0 && text[position - 1] == '\r';
+    if (byte == '\0') return "a NUL";
+    if (byte == '\r' && !followedByLineFeed) return "a CR without LF";
+    if (byte == '\n' && !afterCarriageReturn) return "an LF without CR";
+    if (byte > 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        return std::string("a byte outside ASCII (") + hex + ")";
+    }
+    return {};
+}
+
+std::wstring ManifestTextOf(std::string_view page, int key) { return DecodeManifestPage(WidenLatin1(page), key); }
+
+Signature SignatureOf(std::wstring_view text) {
+    const auto bytes = BytesOfUpperHex(text, kSignatureBytes);
+    if (!bytes) throw std::logic_error("a signature read as present is no signature");
+    Signature signature;
+    std::copy(bytes->begin(), bytes->end(), signature.begin());
+    return signature;
+}
+
+SignatureCheck CheckSignature(std::wstring_view manifestText, const SignatureVerifier& verifier) {
+    const ManifestSignature read = ReadManifestSignature(manifestText);
+    if (read.form == SignatureForm::Absent) return SignatureCheck::Absent;
+    if (read.form == SignatureForm::Malformed) return SignatureCheck::Invalid;
+    // Each decoded character stands for one byte of the manifest.
+    return verifier.Verifies(NarrowLatin1(read.signedText), SignatureOf(read.signature)) ? SignatureCheck::Valid
+                                                                                          : SignatureCheck::Invalid;
+}
+
+}  // namespace
+
+void RefuseUnsignableText(std::string_view manifestText) {
+    for (size_t position = 0; position < manifestText.size(); ++position) {
+        const std::string fault = FaultAt(manifestText, position);
+        if (!fault.empty())
+            throw std::runtime_error("the manifest text would hold " + fault + " after " +
+                                     Quoted(LineUpTo(manifestText, position)) + ": it must be ASCII lines ended by CR LF");
+    }
+    for (const std::wstring_view key : {kSha256Key, kSignatureKey}) {
+        const std::string narrowKey = NarrowLatin1(key);
+        const size_t found = manifestText.find(narrowKey);
+        if (found != std::string_view::npos)
+            throw std::runtime_error(Quoted(narrowKey) + " would stand in the manifest line " +
+                                     Quoted(WholeLineAt(manifestText, found)) + ": only the signature's own lines may hold it");
+    }
+}
+
+std::string SignManifestText(std::string_view manifestText, std::string_view installerSha256, const ManifestSigner& signer) {
+    const std::string signedText =
+        std::string(manifestText) + NarrowLatin1(kSha256Key) + std::string(installerSha256) + std::string(kLineEnd);
+    const Signature signature = signer.Sign(signedText);
+    return signedText + NarrowLatin1(kSignatureKey) + NarrowLatin1(UpperHexText(signature)) + std::string(kLineEnd);
+}
+
+SignatureCheck CheckPageSignature(std::string_view page, int key, const SignatureVerifier& verifier) {
+    return CheckSignature(ManifestTextOf(page, key), verifier);
+}
+
+std::string_view NameOf(SignatureCheck check) {
+    switch (check) {
+        case SignatureCheck::Valid: return "valid";
+        case SignatureCheck::Invalid: return "invalid";
+        case SignatureCheck::Absent: return "absent";
+    }
+    throw std::logic_error("no such signature check");
+}
+
+void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_view installerSha256,
+                                    const PublicKey& publicKey) {
+    const std::wstring manifestText = ManifestTextOf(page, key);
+    const ManifestSignature read = ReadManifestSignature(manifestText);
+    if (read.form != SignatureForm::Present) throw std::runtime_error("the plug-in would find no signature lines on this page");
+    if (NarrowLatin1(read.sha256) != installerSha256)
+        throw std::runtime_error("sha256 would read back as " + Quoted(NarrowLatin1(read.sha256)) + " instead of " +
+                                 Quoted(installerSha256));
+    const PublicKey keys[] = {publicKey};
+    if (CheckSignature(manifestText, *MakeSignatureVerifier(keys)) != SignatureCheck::Valid)
+        throw std::runtime_error("the signature would not verify with the key's public half");
+}
+
+}  // namespace kelvane::publish

@@ -1,0 +1,35 @@
+// The signature lines on the publisher's side: which manifest texts a signature can cover, the
+// lines a signed text ends with, and what the signature of a decoded manifest text says.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tools/manifest_signing.h"
+
+namespace kelvane::publish {
+
+// Throws std::runtime_error naming what a signed text may not hold: a NUL, a CR or LF that is not
+// part of a CR LF (the plug-in's decoding would change either, so that the signed bytes would
+// differ), a byte outside ASCII, and "sha256=" or "sig=" anywhere (a reader that looks for a key
+// wherever it first occurs would find it there).
+void RefuseUnsignableText(std::string_view manifestText);
+
+// The text with the "sha256=" line of the installer's SHA-256 digest text and, last, the "sig="
+// line signing everything before it.
+std::string SignManifestText(std::string_view manifestText, std::string_view installerSha256, const ManifestSigner& signer);
+
+enum class SignatureCheck { Valid, Invalid, Absent };
+
+// What the signature of the manifest in the page says; a malformed one is invalid.
+SignatureCheck CheckPageSignature(std::string_view page, int key, const SignatureVerifier& verifier);
+
+// "valid", "invalid" or "absent".
+std::string_view NameOf(SignatureCheck check);
+
+// Throws std::runtime_error unless a page just signed carries the installer's SHA-256 digest
+// text and a signature that the key's public half verifies.
+void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_view installerSha256,
+                                    const PublicKey& publicKey);
+
+}  // namespace kelvane::publish
