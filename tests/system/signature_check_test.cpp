@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/digest_text.h"
 #include "common/errors.h"
 #include "common/latin1.h"
 #include "test_publisher.h"
@@ -70,41 +69,15 @@ TEST(SignatureCheck, AcceptsOnlyThePagesATrustedPublisherSigned) {
     for (const auto& row : cases) EXPECT_EQ(TrustOf(row.page, row.keys), row.trust) << row.name;
 }
 
-// r and s of an ECDSA signature in DER (a sequence of two integers), each as 32 bytes.
-std::vector<uint8_t> RawSignatureOfDer(const std::string& der) {
-    std::vector<uint8_t> raw;
-    size_t at = 2;  // the sequence's tag and length
-    for (int part = 0; part < 2; ++part) {
-        EXPECT_EQ(static_cast<uint8_t>(der.at(at)), 0x02) << "an integer";
-        size_t length = static_cast<uint8_t>(der.at(at + 1));
-        at += 2;
-        while (length > 32) {  // a leading zero keeps a high bit from reading as a sign
-            ++at;
-            --length;
-        }
-        raw.insert(raw.end(), 32 - length, 0);
-        raw.insert(raw.end(), der.begin() + static_cast<ptrdiff_t>(at), der.begin() + static_cast<ptrdiff_t>(at + length));
-        at += length;
-    }
-    return raw;
-}
-
 TEST(SignatureCheck, VerifiesASignatureMadeWithTheOpenSslCommandLine) {
     const std::wstring folder = testing::WinePath(OPENSSL_SIGNATURE_DIR);
-    const std::string signedText = testing::ReadBytes(folder + L"\\signed.txt");
-    const std::string publicKeyDer = testing::ReadBytes(folder + L"\\public.der");
-    ASSERT_GE(publicKeyDer.size(), 64u);
-    // The key's point ends its DER: X then Y, after the uncompressed-point byte.
-    const std::wstring publicKey = UpperHexText(std::span(reinterpret_cast<const unsigned char*>(publicKeyDer.data()),
-                                                          publicKeyDer.size()).last(64));
-    const std::string signature =
-        ToUtf8(UpperHexText(RawSignatureOfDer(testing::ReadBytes(folder + L"\\signature.der"))));
-    const std::string page = signedText + "sig=" + signature + "\r\n";
-    EXPECT_EQ(TrustOf(page, ParseTrustedKeys(publicKey)), PageTrust::Valid);
+    const std::string page = testing::ReadBytes(folder + L"\\manifest.txt");
+    const std::vector<PublicKey> key = ParseTrustedKeys(WidenLatin1(testing::ReadBytes(folder + L"\\public.hex")));
+    EXPECT_EQ(TrustOf(page, key), PageTrust::Valid);
 
     std::string changed = page;
     changed.replace(changed.find("kelvanever=1012"), 15, "kelvanever=1013");
-    EXPECT_EQ(TrustOf(changed, ParseTrustedKeys(publicKey)), PageTrust::Invalid);
+    EXPECT_EQ(TrustOf(changed, key), PageTrust::Invalid);
 }
 
 }  // namespace
