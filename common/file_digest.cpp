@@ -1,24 +1,18 @@
 #include "file_digest.h"
 
-#include <bcrypt.h>
 
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
 
+#include "common/cng_handles.h"
 #include "common/message_pump.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
 
 namespace kelvane {
 namespace {
-
-void CloseAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept { ::BCryptCloseAlgorithmProvider(algorithm, 0); }
-void DestroyHash(BCRYPT_HASH_HANDLE hash) noexcept { ::BCryptDestroyHash(hash); }
-
-using UniqueAlgorithm = UniqueHandle<NullHandleTraits<BCRYPT_ALG_HANDLE, &CloseAlgorithm>>;
-using UniqueHash = UniqueHandle<NullHandleTraits<BCRYPT_HASH_HANDLE, &DestroyHash>>;
 
 void Check(NTSTATUS status, const wchar_t* operation) {
     if (status < 0) throw Win32Error(operation, static_cast<DWORD>(status));

@@ -1,24 +1,15 @@
 #include "common/signature_check.h"
 
-#include <windows.h>
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <array>
 
+#include "common/cng_handles.h"
 #include "common/file_digest.h"
 #include "common/latin1.h"
-#include "common/unique_handle.h"
 #include "common/win32_error.h"
 
 namespace kelvane {
 namespace {
-
-void CloseAlgorithm(BCRYPT_ALG_HANDLE algorithm) noexcept { ::BCryptCloseAlgorithmProvider(algorithm, 0); }
-void DestroyKey(BCRYPT_KEY_HANDLE key) noexcept { ::BCryptDestroyKey(key); }
-
-using UniqueAlgorithm = UniqueHandle<NullHandleTraits<BCRYPT_ALG_HANDLE, &CloseAlgorithm>>;
-using UniqueKey = UniqueHandle<NullHandleTraits<BCRYPT_KEY_HANDLE, &DestroyKey>>;
 
 constexpr ULONG kCoordinateBytes = kPublicKeyBytes / 2;
 

@@ -20,24 +20,16 @@ std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
 }  // namespace
 
 TestPublisher::TestPublisher() {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    BCRYPT_KEY_HANDLE key = nullptr;
-    Require(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0), "BCryptOpenAlgorithmProvider");
-    algorithm_ = algorithm;
-    Require(::BCryptGenerateKeyPair(algorithm, &key, 256, 0), "BCryptGenerateKeyPair");
-    key_ = key;
-    Require(::BCryptFinalizeKeyPair(key, 0), "BCryptFinalizeKeyPair");
-}
-
-TestPublisher::~TestPublisher() {
-    if (key_) ::BCryptDestroyKey(key_);
-    if (algorithm_) ::BCryptCloseAlgorithmProvider(algorithm_, 0);
+    Require(::BCryptOpenAlgorithmProvider(algorithm_.put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0),
+            "BCryptOpenAlgorithmProvider");
+    Require(::BCryptGenerateKeyPair(algorithm_.get(), key_.put(), 256, 0), "BCryptGenerateKeyPair");
+    Require(::BCryptFinalizeKeyPair(key_.get(), 0), "BCryptFinalizeKeyPair");
 }
 
 std::wstring TestPublisher::PublicKeyText() const {
     std::vector<unsigned char> blob(sizeof(BCRYPT_ECCKEY_BLOB) + 64);
     ULONG size = 0;
-    Require(::BCryptExportKey(key_, nullptr, BCRYPT_ECCPUBLIC_BLOB, blob.data(), static_cast<ULONG>(blob.size()), &size, 0),
+    Require(::BCryptExportKey(key_.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, blob.data(), static_cast<ULONG>(blob.size()), &size, 0),
             "BCryptExportKey");
     return UpperHexText(std::span(blob).subspan(sizeof(BCRYPT_ECCKEY_BLOB), 64));
 }
@@ -46,7 +38,7 @@ std::string TestPublisher::SignatureOf(std::string_view signedText) const {
     std::vector<uint8_t> digest = DigestOfBytes(signedText, DigestAlgorithm::Sha256);
     std::vector<unsigned char> signature(64);
     ULONG size = 0;
-    Require(::BCryptSignHash(key_, nullptr, digest.data(), static_cast<ULONG>(digest.size()), signature.data(),
+    Require(::BCryptSignHash(key_.get(), nullptr, digest.data(), static_cast<ULONG>(digest.size()), signature.data(),
                              static_cast<ULONG>(signature.size()), &size, 0),
             "BCryptSignHash");
     return Narrow(UpperHexText(signature));

@@ -3,22 +3,16 @@
 // the build setting. No key of the tests is ever stored.
 #pragma once
 
-#include <windows.h>
-#include <bcrypt.h>
-
 #include <string>
 #include <string_view>
 
-#include "common/unique_handle.h"
+#include "common/cng_handles.h"
 
 namespace kelvane::testing {
 
 class TestPublisher {
 public:
     TestPublisher();
-    ~TestPublisher();
-    TestPublisher(const TestPublisher&) = delete;
-    TestPublisher& operator=(const TestPublisher&) = delete;
 
     // 128 upper-case hexadecimal digits, X then Y.
     std::wstring PublicKeyText() const;
@@ -32,8 +26,8 @@ public:
     std::string Sign(std::string_view manifestText, std::string_view installerSha256) const;
 
 private:
-    void* algorithm_ = nullptr;  // BCRYPT_ALG_HANDLE
-    void* key_ = nullptr;        // BCRYPT_KEY_HANDLE
+    UniqueAlgorithm algorithm_;
+    UniqueKey key_;
 };
 
 }  // namespace kelvane::testing
