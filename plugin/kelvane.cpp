@@ -21,6 +21,7 @@
 #include "plugin/periodic_check.h"
 #include "plugin/plugin_info.h"
 #include "plugin/shared_random.h"
+#include "plugin/plugin_module.h"
 #include "plugin/visual_styles.h"
 #include "plugin/working_folders.h"
 

@@ -8,6 +8,7 @@
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
 #include "plugin/device_context.h"
+#include "plugin/plugin_module.h"
 #include "plugin/visual_styles.h"
 
 namespace kelvane {
