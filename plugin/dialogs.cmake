@@ -7,6 +7,7 @@ if(WIN32)
   add_library(kelvane_dialogs STATIC
     plugin_module.cpp
     visual_styles.cpp
+    window_fonts.cpp
     message_dialogs.cpp
     dsa_dialogs.cpp
     settings_file.cpp

@@ -42,6 +42,9 @@ constexpr int kShowCommand = SW_SHOW;
 constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
 static_assert(kQuestionStyle == 0x40024);
 constexpr int kLabel2Width = 46;
+// Between the version and the home page link: the laid-out 10 pixels, or more when the version
+// label has grown with a wider font.
+constexpr int kVersionLinkGap = 10;
 constexpr const wchar_t* kSavedMessage = L"設定を保存しました。";
 
 // A value that cannot be converted takes its key's default, with the reason left in the status
@@ -244,6 +247,7 @@ void TForm1::SetStageStyle(int line, StageStyle style, StageMark mark) { stageDi
 void TForm1::SetVersionCaption(const std::wstring& text) {
     SetText(Label2, text);
     FitLabelToText(Control(Label2), static_cast<HFONT>(controls_->font.get()), kLabel2Width);
+    KeepGapAfter(Control(Label2), Control(Label3), kVersionLinkGap);
 }
 
 void TForm1::SetStatusText(const std::wstring& text) { SetText(Memo1, text); }

@@ -35,6 +35,10 @@ void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& 
 // the system's font is wider than the one the window was laid out with.
 void FitLabelToText(HWND label, HFONT font, int minimumWidth);
 
+// Moves the second control right, where needed, so that a gap stays between it and the first:
+// a label that grew with its text must not run into the one beside it.
+void KeepGapAfter(HWND left, HWND right, int gap);
+
 // The group panel's window procedure: hands the notifications of the controls inside the group
 // to the window, as if they were placed on it directly.
 LRESULT CALLBACK GroupPanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) noexcept;

@@ -11,7 +11,6 @@ if(WIN32)
     stage_marks.cpp
     keyboard_navigation.cpp
     window_class.cpp
-    window_fonts.cpp
   )
   target_link_libraries(kelvane_window PUBLIC
     kelvane_stage_lines kelvane_dialogs kelvane_update_check comctl32 shell32 user32 gdi32)
