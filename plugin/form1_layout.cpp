@@ -6,7 +6,6 @@
 #include <string>
 
 #include "build_settings.h"
-#include "common/boundary.h"
 #include "common/win32_error.h"
 #include "plugin/window_fonts.h"
 
@@ -125,9 +124,13 @@ void FillIntervalList(HWND comboBox) {
     }
 }
 
-void CreateGroup(HINSTANCE module, HWND form, HFONT font, Form1ControlHandles& handles) {
-    HWND group = CreateControl(module, form, GroupBox1, kGroupPanelClassName, L"", kVisible, WS_EX_CONTROLPARENT,
-                               kGroupBounds, font);
+RECT RectOf(const Bounds& bounds) {
+    return {bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
+}
+
+void CreateGroup(HINSTANCE module, HWND form, HFONT font, GroupPanel& panel, Form1ControlHandles& handles) {
+    panel.Create(module, form, GroupBox1, RectOf(kGroupBounds), font);
+    const HWND group = panel.Handle();
     handles.Set(GroupBox1, group);
     for (const ControlLayout& control : kGroupControls) {
         ControlLayout placed = control;
@@ -159,15 +162,13 @@ void Form1ControlHandles::Set(int id, HWND control) noexcept {
     if (id >= GroupBox1 && id <= Button3) handles_[static_cast<std::size_t>(id - GroupBox1)] = control;
 }
 
-void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& stageDisplay,
+void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, GroupPanel& group, InstallLabel& stageDisplay,
                          Form1ControlHandles& handles) {
-    CreateGroup(module, form, font, handles);
+    CreateGroup(module, form, font, group, handles);
     for (const ControlLayout& control : kFormControls) {
         handles.Set(control.id, CreateControl(module, form, control, font));
     }
-    const Bounds& stage = kStageDisplayBounds;
-    stageDisplay.Create(module, form, JvInstallLabel1,
-                        {stage.left, stage.top, stage.left + stage.width, stage.top + stage.height});
+    stageDisplay.Create(module, form, JvInstallLabel1, RectOf(kStageDisplayBounds));
     handles.Set(JvInstallLabel1, stageDisplay.Handle());
     CreateLabel3(module, form, font, handles);
 }
@@ -191,22 +192,6 @@ void KeepGapAfter(HWND left, HWND right, int gap) {
     if (rightBounds.left >= leftBounds.right + gap) return;
     ::SetWindowPos(right, nullptr, leftBounds.right + gap, rightBounds.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-LRESULT CALLBACK GroupPanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    return Guarded(LRESULT{0}, [&]() -> LRESULT {
-        switch (message) {
-            case WM_COMMAND:
-            case WM_NOTIFY:
-            case WM_CTLCOLORSTATIC:
-            case WM_CTLCOLORBTN:
-            case WM_CTLCOLOREDIT:
-            case WM_CTLCOLORLISTBOX:
-                return ::SendMessageW(::GetParent(panel), message, wParam, lParam);
-            default:
-                return ::DefWindowProcW(panel, message, wParam, lParam);
-        }
-    });
 }
 
 }  // namespace kelvane

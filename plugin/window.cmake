@@ -8,6 +8,8 @@ if(WIN32)
     form1.cpp
     form1_layout.cpp
     install_label.cpp
+    group_panel.cpp
+    window_base.cpp
     stage_marks.cpp
     keyboard_navigation.cpp
     window_class.cpp
