@@ -1,7 +1,6 @@
-# Makes the release package: cmake -DZIP=zip -DLIBRARY=Kelvane.dll -DUPDATER=Kelvanew.exe
-#   -DREADMES="Readme-en.txt;Readme-ja.txt" -DVERSION_TEXT=1.012 -DHOME_URL=ADDRESS -DSTAGING=DIR
-#   -DPACKAGE=X.zip
-#   -P make_package.cmake
+# Makes the release package:
+#   cmake -DZIP=zip -DLIBRARY=Kelvane.dll -DUPDATER=Kelvanew.exe -DREADMES="Readme-en.txt;Readme-ja.txt"
+#         -DVERSION_TEXT=1.012 -DHOME_URL=ADDRESS -DSTAGING=DIR -DPACKAGE=X.zip -P make_package.cmake
 # The same inputs give the same bytes: fixed entry order, times and permissions, nothing of the
 # machine or the moment recorded.
 cmake_minimum_required(VERSION 3.25)
@@ -21,7 +20,7 @@ string(ASCII 239 187 191 byte_order_mark)
 set(entries PlugIns/Kelvane.dll PlugIns/Kelvane/Kelvanew.exe)
 foreach(readme IN LISTS READMES)
   get_filename_component(name ${readme} NAME)
-  # file(WRITE) would drop the CRs again: the mark first, the line ends last.
+  # The mark first, the line ends last: a text read into CMake and written out again loses its CRs.
   file(READ ${readme} text)
   file(WRITE ${STAGING}/${name}.lf "${byte_order_mark}${text}")
   configure_file(${STAGING}/${name}.lf ${STAGING}/${name} @ONLY NEWLINE_STYLE CRLF)
