@@ -7,6 +7,11 @@
 # wall time. A figure that misses its target says so; only a benchmark that cannot run fails this.
 # Measure on a quiet machine: the load is printed before and after.
 #
+# Everything runs on one core: the Wine session (its wineserver included) and the loopback
+# server. On this kind of virtual machine a wake-up across cores costs so much that whether two
+# processes share a core or not changes a download's time fivefold and a host start's twofold;
+# on one core both sides of every figure meet the same conditions, run after run.
+#
 # --quick: small files and two pairs each, to see that every benchmark runs; its figures mean little.
 set -euo pipefail
 self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
@@ -17,9 +22,7 @@ windows_path() { echo "Z:$1"; }
 # Inside the Wine session; the rest of this script hands over through the environment.
 run_windows_benchmarks() {
   local programs=build/win64/tests/bench
-  # Server and client on one core: whether they share one or not changes a download's time
-  # several times over, and pinned the ratio holds still.
-  taskset -c "$BENCH_CPU" scripts/wine-exec "$programs/download_bench.exe" "$BENCH_URL/installer.bin" \
+  scripts/wine-exec "$programs/download_bench.exe" "$BENCH_URL/installer.bin" \
     "$(windows_path "$BENCH_DATA/download.bin")" "$BENCH_PAIRS" "$BENCH_MEMORY_PAIRS"
   echo
   scripts/wine-exec "$programs/digest_bench.exe" "$(windows_path "$BENCH_DATA/digest.bin")" "$BENCH_DIGEST_PAIRS" \
@@ -51,10 +54,11 @@ make_data() {
   data_file "$BENCH_DATA/served/installer.bin" "$1"
   data_file "$BENCH_DATA/digest.bin" "$2"
   data_file "$BENCH_DATA/pumped.bin" "$3"
-  cp build/win64/plugin/Kelvane.dll "$BENCH_DATA/plugins/"
+  # Without symbols, as the release ships: the loader reads every section of the file.
+  x86_64-w64-mingw32-strip -o "$BENCH_DATA/plugins/Kelvane.dll" build/win64/plugin/Kelvane.dll
 }
 
-# The loopback server of the download and the check, pinned to BENCH_CPU; sets BENCH_URL.
+# The loopback server of the download and the check; sets BENCH_URL.
 server_pid=
 start_server() {
   local said=$BENCH_DATA/server.out
@@ -79,7 +83,7 @@ print_machine() {
   echo "== $(date '+%Y-%m-%d %H:%M'): $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')," \
     "$(source scripts/wine-env.sh && "$WINE64" --version)"
   echo "load average before: $(load)"
-  echo "the server and the downloads pinned to core $BENCH_CPU"
+  echo "the Wine session and the server pinned to core $BENCH_CPU"
   echo
 }
 
@@ -118,14 +122,14 @@ if [[ ${1:-} == --quick ]]; then
   export BENCH_PAIRS=2 BENCH_MEMORY_PAIRS=1 BENCH_DIGEST_PAIRS=1
 else
   make_data 64 256 16
-  export BENCH_PAIRS=15 BENCH_MEMORY_PAIRS=3 BENCH_DIGEST_PAIRS=5
+  export BENCH_PAIRS=20 BENCH_MEMORY_PAIRS=3 BENCH_DIGEST_PAIRS=5
 fi
 trap stop_server EXIT
 start_server
 
 echo
 print_machine
-scripts/wine-session build/win64 bash "$self" --in-wine-session
+taskset -c "$BENCH_CPU" scripts/wine-session build/win64 bash "$self" --in-wine-session
 echo "load average after: $(load)"
 echo
 print_sizes

@@ -81,14 +81,17 @@ void CompareUnpumped(const std::wstring& path, int pairs) {
                     kTargetRatio);
 }
 
-// Pumped minus unpumped minus the sleeps, measured side by side in each run.
+// Pumped minus unpumped minus the sleeps, all measured in each run. A sleep's length drifts with
+// the machine's load more than the pumping costs, so the sleeps are timed on both sides of the
+// pumped digest.
 void MeasurePumping(const std::wstring& path, int runs) {
     const int64_t rounds = RoundsOf(path);
     std::vector<double> costUs, sleepUs;
     for (int run = 0; run < runs; ++run) {
         const double unpumped = DigestMs(path, false);
+        const double sleepsBefore = SleepsMs(rounds);
         const double pumped = DigestMs(path, true);
-        const double sleeps = SleepsMs(rounds);
+        const double sleeps = (sleepsBefore + SleepsMs(rounds)) / 2;
         costUs.push_back((pumped - unpumped - sleeps) * 1000 / static_cast<double>(rounds));
         sleepUs.push_back(sleeps * 1000 / static_cast<double>(rounds));
     }
