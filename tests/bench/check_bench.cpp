@@ -38,7 +38,6 @@ publish::Release InstalledRelease() {
     return {.mirrors = {{"http://mirror.example/", "http://mirror.example/bk265.exe"}},
             .readmeUrl = "http://mirror.example/notes.html",
             .installerDigest = "00112233445566778899AABBCCDDEEFF",
-            .installerSha256 = "",
             .versionDisplay = ToCodePage(kNewestHostDisplay, CP_UTF8),
             .versionNumber = "02650300",
             .hostDigest = "FFEEDDCCBBAA99887766554433221100",

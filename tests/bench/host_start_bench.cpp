@@ -31,8 +31,9 @@ UniqueHandleObject StartHost(const std::wstring& host, const std::wstring& plugi
     return UniqueHandleObject(process.hProcess);
 }
 
-void AwaitIdleExit(HANDLE process) {
-    if (::WaitForSingleObject(process, kStartLimitMs) != WAIT_OBJECT_0) {
+// The host ended itself at its first idle loop, within the limit.
+void CheckEndedIdle(HANDLE process, DWORD waited) {
+    if (waited != WAIT_OBJECT_0) {
         ::TerminateProcess(process, 1);
         throw std::runtime_error("the host did not become idle within a minute");
     }
@@ -44,11 +45,12 @@ void AwaitIdleExit(HANDLE process) {
 
 double StartToIdleMs(const std::wstring& host, const std::wstring& pluginsFolder) {
     UniqueHandleObject process;
+    DWORD waited = WAIT_FAILED;
     const double elapsed = MillisecondsOf([&] {
         process = StartHost(host, pluginsFolder);
-        ::WaitForSingleObject(process.get(), kStartLimitMs);
+        waited = ::WaitForSingleObject(process.get(), kStartLimitMs);
     });
-    AwaitIdleExit(process.get());
+    CheckEndedIdle(process.get(), waited);
     return elapsed;
 }
 

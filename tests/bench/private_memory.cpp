@@ -30,8 +30,6 @@ PrivateMemoryPeak::PrivateMemoryPeak() : peak_(PrivateBytes()) {
     });
 }
 
-PrivateMemoryPeak::~PrivateMemoryPeak() = default;
-
 double PrivateMemoryPeak::StopMiB() {
     sampler_.request_stop();
     if (sampler_.joinable()) sampler_.join();

@@ -12,9 +12,6 @@ namespace kelvane::bench {
 class PrivateMemoryPeak {
 public:
     PrivateMemoryPeak();  // starts sampling
-    ~PrivateMemoryPeak();
-    PrivateMemoryPeak(const PrivateMemoryPeak&) = delete;
-    PrivateMemoryPeak& operator=(const PrivateMemoryPeak&) = delete;
 
     // Stops sampling; the highest sample in MiB.
     double StopMiB();
