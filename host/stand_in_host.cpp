@@ -16,6 +16,8 @@
 //   --report FILE           what happened, one line per event (host_report.h); default: the file
 //                           that KELVANE_STANDIN_REPORT names
 //   --watchdog-ms N         end the process after N ms whatever state it is in (tests)
+//   --exit-when-idle        end at once, reporting "idle", the first time the message loop finds
+//                           nothing to do (benchmarks: how long the host takes to start)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -42,6 +44,7 @@ constexpr UINT kDeferredCloseRetryMs = 50;
 constexpr UINT kScriptTickMs = 20;
 constexpr UINT kExitCodeWatchdog = 3;
 constexpr UINT kExitCodeCrash = 4;
+constexpr UINT kExitCodeIdle = 5;
 // After the plug-ins are freed, the loop runs on a little, so that anything they left behind
 // (a timer, a hook, a posted message) would lead into freed code now and not go unnoticed.
 constexpr ULONGLONG kLingerAfterUnloadMs = 300;
@@ -50,6 +53,7 @@ struct Options {
     bool refuseClose = false;
     bool closeAtOnce = false;
     bool toolsMenu = true;
+    bool exitWhenIdle = false;
     std::wstring versionText = STAND_IN_VERSION_TEXT;
     std::wstring pluginsFolder;
     std::wstring scriptPath;
@@ -94,6 +98,8 @@ void ReadOptions() {
             options.closeAtOnce = true;
         } else if (option == L"--no-tools-menu") {
             options.toolsMenu = false;
+        } else if (option == L"--exit-when-idle") {
+            options.exitWhenIdle = true;
         } else if (hasValue && option == L"--version-text") {
             options.versionText = args[++i];
         } else if (hasValue && option == L"--plugins") {
@@ -190,9 +196,20 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The start is over: nothing is queued, the windows are painted. Ends without calling the
+// plug-ins again, so that what a start costs is not blurred by what an exit costs.
+void EndIfIdle() {
+    MSG message;
+    if (!options.exitWhenIdle || ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) return;
+    Report({L"idle"});
+    ::TerminateProcess(::GetCurrentProcess(), kExitCodeIdle);
+}
+
 void RunMessageLoop() {
     MSG message;
-    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        EndIfIdle();
+        if (::GetMessageW(&message, nullptr, 0, 0) <= 0) return;
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }

@@ -9,7 +9,8 @@ packages=(
   wine wine64 fonts-wine xvfb xauth imagemagick
   locales fonts-ipafont-gothic
   googletest libcpp-httplib-dev libssl-dev tinyproxy
-  zip
+  zip      # the release package
+  python3  # the benchmarks' loopback server
 )
 
 missing=()

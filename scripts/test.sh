@@ -2,6 +2,7 @@
 # The whole test run: installs what is missing, builds every configuration and runs every test.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+trap 'status=$?; mkdir -p build; echo "$SECONDS s, $(date +%F), exit status $status" >build/test-wall-time.txt' EXIT
 scripts/setup.sh || exit 1
 scripts/build.sh || exit 1
 

@@ -1,0 +1,117 @@
+// A whole check that ends up to date, in this process with the plug-in's real window and check:
+// from a click on the window's Check button (the window shown first, as the menu command shows
+// it) to the up-to-date text, against a bare fetch of the same 4 KiB page. The page's address is
+// the check's own (the test environment's KELVANE_TEST_MANIFEST_URL, as in the library's test
+// copy); this program writes the page, and stands in for a host as old as the page's newest.
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bare_winhttp.h"
+#include "bench_program.h"
+#include "build_settings.h"
+#include "common/code_page_text.h"
+#include "common/message_pump.h"
+#include "figures.h"
+#include "file_sink.h"
+#include "plugin/check_environment.h"
+#include "plugin/check_flow.h"
+#include "plugin/form1.h"
+#include "plugin/form1_controls.h"
+#include "plugin/visual_styles.h"
+#include "stopwatch.h"
+#include "tools/manifest_page.h"
+
+namespace kelvane::bench {
+namespace {
+
+constexpr double kTargetOwnCostMs = 100;
+constexpr size_t kPageSize = 4096;
+constexpr DWORD kBareReadSize = 64 * 1024;
+constexpr wchar_t kNewestHostDisplay[] = L"2.65";
+
+// The release of this program's own version resource (check_run_test.rc): nothing newer.
+publish::Release InstalledRelease() {
+    return {.mirrors = {{"http://mirror.example/", "http://mirror.example/bk265.exe"}},
+            .readmeUrl = "http://mirror.example/notes.html",
+            .installerDigest = "00112233445566778899AABBCCDDEEFF",
+            .versionDisplay = ToCodePage(kNewestHostDisplay, CP_UTF8),
+            .versionNumber = "02650300",
+            .hostDigest = "FFEEDDCCBBAA99887766554433221100",
+            .pluginVersion = "1012"};
+}
+
+// The hidden block among visible text, as a publisher's page has it, filled up to its size.
+std::string PageOfSize(size_t size) {
+    std::string page = publish::WriteManifestPage(publish::ComposeManifestText(InstalledRelease()), settings::kScramblerKey);
+    const std::string line = "<P>2.65.03: what changed in this release of the mail client.</P>\r\n";
+    std::string filler;
+    while (page.size() + filler.size() + line.size() <= size) filler += line;
+    if (page.size() + filler.size() > size) throw std::logic_error("the manifest alone is larger than the page");
+    filler.append(size - page.size() - filler.size(), ' ');
+    page.insert(page.find("</BODY>"), filler);
+    return page;
+}
+
+void WritePage(const std::wstring& path) {
+    const std::string page = PageOfSize(kPageSize);
+    FileSink(path).Append(page.data(), page.size());
+}
+
+std::filesystem::path DataFolder() {
+    const auto folder = std::filesystem::temp_directory_path() / L"kelvane-check-bench";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The window as the menu command leaves it just before its click: the stage display and the
+// window shown, every message handled.
+std::unique_ptr<TForm1> ShownWindow() {
+    SetPluginModule(::GetModuleHandleW(nullptr));
+    auto form = std::make_unique<TForm1>(::GetModuleHandleW(nullptr));
+    form->AppPath = form->TempPath = DataFolder().wstring() + L"\\";
+    form->ShowStageDisplay(true);
+    form->Show();
+    HandlePendingMessages();
+    return form;
+}
+
+double CheckMs(TForm1& form) {
+    HandlePendingMessages();
+    const double elapsed = MillisecondsOf([&] { ::SendMessageW(form.Control(form1::Button2), BM_CLICK, 0, 0); });
+    if (form.StatusText() != check_text::UpToDate(kNewestHostDisplay, form.CheckBox1Checked()))
+        throw std::runtime_error("the check did not end up to date: " + ToCodePage(form.StatusText(), CP_UTF8));
+    return elapsed;
+}
+
+double BareFetchMs(const std::wstring& url) {
+    int64_t length = 0;
+    const double elapsed = MillisecondsOf([&] { length = BareGet(url, kBareReadSize, [](const char*, size_t) {}); });
+    if (length != static_cast<int64_t>(kPageSize)) throw std::runtime_error("the page is not 4 KiB");
+    return elapsed;
+}
+
+void Run(const Arguments& arguments) {
+    WritePage(arguments[0]);
+    const std::wstring url = ManifestPageAddress();
+    const auto form = ShownWindow();
+    // The first of each sets up what lasts: the session, the libraries WinHTTP loads.
+    CheckMs(*form);
+    BareFetchMs(url);
+
+    PairedRuns runs({"the whole check", "ms"}, {"a bare fetch", "ms"});
+    runs.Measure(PositiveCount(arguments[1]), [&] { return CheckMs(*form); }, [&] { return BareFetchMs(url); });
+    runs.PrintDifference("a check of a 4 KiB page up to date, its own cost beyond a bare fetch", kTargetOwnCostMs);
+}
+
+}  // namespace
+}  // namespace kelvane::bench
+
+int wmain(int argc, wchar_t** argv) {
+    using namespace kelvane::bench;
+    return RunBenchmark({"check_bench PAGE_FILE PAIRS (the page's address in KELVANE_TEST_MANIFEST_URL)", 2, Run}, argc,
+                        argv);
+}
