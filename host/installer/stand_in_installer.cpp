@@ -15,9 +15,9 @@
 
 #include "common/boundary.h"
 #include "common/errors.h"
+#include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
-#include "uninstall_entry.h"
 
 namespace {
 

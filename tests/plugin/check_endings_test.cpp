@@ -17,9 +17,6 @@ using ::testing::HasSubstr;
 
 using Dialogs = std::vector<std::pair<std::wstring, std::wstring>>;
 
-// The host's folder as the test made it, and as a check must leave it outside the data folder.
-const std::vector<std::wstring> kHostFiles = {L"B2xp.exe", L"PlugIns\\Kelvane.dll", L"report.txt", L"script.txt"};
-
 const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kFirstLineCurrent = L"plain:current,plain:none,plain:none,plain:none";
 const std::wstring kPeriodicSentence = L"\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。";

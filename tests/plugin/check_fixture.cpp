@@ -32,9 +32,16 @@ std::string CurrentTestName() {
     return name;
 }
 
-// Bytes that look like nothing in particular, the same in every run.
-std::string InstallerBytes(size_t size) {
-    std::string bytes = "MZ";
+std::string InstallerBytes(size_t size) { return "MZ" + ArbitraryBytes(size - 2); }
+
+ReportLine ControlLine(const HostRun& run, int id) { return run.Control(id); }
+std::wstring Field(const ReportLine& line, size_t index) { return index < line.size() ? line[index] : L"<missing>"; }
+
+}  // namespace
+
+std::string ArbitraryBytes(size_t size) {
+    std::string bytes;
+    bytes.reserve(size);
     uint32_t state = 12345;
     while (bytes.size() < size) {
         state = state * 1103515245 + 12345;
@@ -42,11 +49,6 @@ std::string InstallerBytes(size_t size) {
     }
     return bytes;
 }
-
-ReportLine ControlLine(const HostRun& run, int id) { return run.Control(id); }
-std::wstring Field(const ReportLine& line, size_t index) { return index < line.size() ? line[index] : L"<missing>"; }
-
-}  // namespace
 
 uint32_t DrawForMirror(int n, int count) {
     // The smallest draw whose share of count + 1 choices is n.
@@ -284,6 +286,38 @@ std::vector<std::wstring> CheckTest::FilesOutsideAppPath() const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+HostRun MirrorTest::DownloadFrom(const std::vector<std::string>& sites, const std::string& count,
+                                 const std::vector<std::wstring>& thenAnswer, DWORD timeLimitMs) {
+    ManifestPage page = NewerHostPage();
+    page.sites = sites;
+    page.count = count;
+    Publish(page);
+    std::vector<std::wstring> steps = AcceptInstall();
+    steps.insert(steps.end(), thenAnswer.begin(), thenAnswer.end());
+    return RunMenuCheck(steps, timeLimitMs);
+}
+
+std::string MirrorTest::Mirror(const std::string& misbehaviour, int n) const {
+    return "http://mirror" + std::to_string(n) + ".example/," + served->Url("bk270.exe", misbehaviour);
+}
+
+void MirrorTest::ExpectGivenUpAfter(const HostRun& run, size_t requests) {
+    ExpectWindow(run, {.checkEnabled = false, .stageLines = L"plain:finished,bold:current,plain:none,plain:none"});
+    EXPECT_NE(StatusOf(run).find(L"なんらかの問題でダウンロードできませんでした。"), std::wstring::npos) << run.Text();
+    EXPECT_EQ(served->RequestsFor("bk270.exe"), requests);
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
+    EXPECT_EQ(UpdaterCommandLine(false), L"");
+}
+
+void MirrorTest::ExpectPartOfTheInstallerRefused(const HostRun& run) {
+    ExpectWindow(run, {.checkEnabled = true, .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
+                       .status = L"MD5チェック中です。\r\nダウンロードに失敗しました。"});
+    const auto size = fs::file_size(AppPath() / L"bk270.exe");
+    EXPECT_GT(size, 0u);
+    EXPECT_LT(size, installer.size());
+    EXPECT_EQ(UpdaterCommandLine(false), L"");
 }
 
 }  // namespace kelvane::testing_host
