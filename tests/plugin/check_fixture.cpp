@@ -162,6 +162,15 @@ std::wstring SetText(int controlId, const std::wstring& text) {
     return L"settext\t" + std::to_wstring(controlId) + L"\t" + text;
 }
 
+std::vector<std::wstring> UseTestProxy(const std::wstring& user, const std::wstring& password) {
+    const auto own = [](const std::wstring& value, const wchar_t* variable) { return value == L"*" ? Environment(variable) : value; };
+    // The proxy by a name of its own: Wine's WinHTTP talks to a proxy as to the server itself when
+    // both go by the same host name, as 127.0.0.1 would here.
+    return {SetText(form1::LabeledEdit1, L"localhost"), SetText(form1::LabeledEdit2, Environment(L"KELVANE_TEST_PROXY_PORT")),
+            SetText(form1::LabeledEdit3, own(user, L"KELVANE_TEST_PROXY_USER")),
+            SetText(form1::LabeledEdit4, own(password, L"KELVANE_TEST_PROXY_PASSWORD"))};
+}
+
 std::vector<std::wstring> AcceptInstall() { return {Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes)}; }
 
 std::string ReadFileBytes(const fs::path& path) {

@@ -107,6 +107,9 @@ std::vector<std::pair<std::wstring, std::wstring>> AnsweredDialogs(const HostRun
 // Script lines.
 std::wstring Answer(const std::wstring& caption, const std::wstring& button, bool tick = false);
 std::wstring SetText(int controlId, const std::wstring& text);
+// Filling the window's proxy boxes with the test servers' proxy and these credentials; "*"
+// stands for the proxy's own user name or password.
+std::vector<std::wstring> UseTestProxy(const std::wstring& user = L"*", const std::wstring& password = L"*");
 // Declining the release notes and accepting the install: the way to the download.
 std::vector<std::wstring> AcceptInstall();
 

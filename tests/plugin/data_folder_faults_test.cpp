@@ -142,7 +142,7 @@ TEST_P(GarbageSettings, TheCheckRunsOrEndsWithOneLine) {
     script.insert(script.end(), {L"settle", L"dump", L"close"});
     const HostRun run = Run(script);
 
-    EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 1u);
+    EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), GetParam().checkRuns ? 1u : 0u);
     if (GetParam().checkRuns) {
         ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .status = L"インストールを中止しました。"});
         EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));

@@ -13,18 +13,13 @@ namespace kelvane::testing_host {
 namespace {
 
 using namespace form1;
+
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr char kPage[] = "ver/kelvane.html";
 const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kConnectionFailed = L"なんらかの原因で接続できませんでした。";
-
-std::wstring Environment(const wchar_t* name) {
-    wchar_t value[256] = {};
-    const DWORD length = ::GetEnvironmentVariableW(name, value, 256);
-    return length < 256 ? std::wstring(value, length) : std::wstring();
-}
 
 class PageServerFaults : public CheckTest {
 protected:
@@ -140,11 +135,9 @@ class ProxyCredentials : public PageServerFaults, public ::testing::WithParamInt
 
 TEST_P(ProxyCredentials, OnlyThoseTheProxyWantsFetchThePage) {
     PublishUpToDatePage();
-    const auto own = [](const std::wstring& value, const wchar_t* variable) { return value == L"*" ? Environment(variable) : value; };
-    const HostRun run = Run({SetText(LabeledEdit1, L"127.0.0.1"), SetText(LabeledEdit2, Environment(L"KELVANE_TEST_PROXY_PORT")),
-                             SetText(LabeledEdit3, own(GetParam().user, L"KELVANE_TEST_PROXY_USER")),
-                             SetText(LabeledEdit4, own(GetParam().password, L"KELVANE_TEST_PROXY_PASSWORD")),
-                             std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
+    std::vector<std::wstring> script = UseTestProxy(GetParam().user, GetParam().password);
+    script.insert(script.end(), {std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
+    const HostRun run = Run(script);
 
     if (GetParam().fetched) {
         ExpectWindow(run, {.checkEnabled = true, .status = L"最新VerのBecky!(2.65)であろうと思われます。\r\n"
