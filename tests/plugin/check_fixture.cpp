@@ -317,6 +317,11 @@ void MirrorTest::ExpectGivenUpAfter(const HostRun& run, size_t requests) {
     EXPECT_NE(StatusOf(run).find(L"なんらかの問題でダウンロードできませんでした。"), std::wstring::npos) << run.Text();
     EXPECT_EQ(served->RequestsFor("bk270.exe"), requests);
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
+    EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
+    // What the check wrote before the download, and nothing since.
+    EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), ToWide(kNewHostNumber, CP_UTF8));
+    EXPECT_EQ(ConfirmationRecord(), (std::pair{0, -1}));
     EXPECT_EQ(UpdaterCommandLine(false), L"");
 }
 
@@ -326,6 +331,7 @@ void MirrorTest::ExpectPartOfTheInstallerRefused(const HostRun& run) {
     const auto size = fs::file_size(AppPath() / L"bk270.exe");
     EXPECT_GT(size, 0u);
     EXPECT_LT(size, installer.size());
+    EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
     EXPECT_EQ(UpdaterCommandLine(false), L"");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "check_fixture.h"
+#include "linux_mounts.h"
 #include "plugin/form1_controls.h"
 
 namespace kelvane::testing_host {
@@ -46,7 +47,9 @@ TEST_F(MirrorFaults, AProxyInFrontOfTheMirrorWantingOtherCredentialsFailsEveryAt
 }
 
 TEST_F(MirrorFaults, AnEndlessInstallerIsCutAtTheLimitAndNeverSavedWhole) {
-    // The installer's limit is 1 GiB; the check is closed once the download has ended.
+    // The installer's limit is 1 GiB; the check is closed once the download has ended. The data
+    // folder is kept in memory where the system allows, so that the gigabyte costs no disk.
+    const ScopedMount inMemory = ScopedMount::SmallDisk(AppPath(), 1100 * 1024);
     ManifestPage page = NewerHostPage();
     page.sites = {Mirror("endless/")};
     Publish(page);

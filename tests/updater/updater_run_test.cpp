@@ -322,17 +322,30 @@ TEST_F(UpdaterRunTest, HoldsTheCheckedInstallerAgainstWritingUntilItHasStarted) 
 }
 
 TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
-    PlaceOldHost();
-    RegisterHost();
-    PlaceInstaller();
-    std::wstring lowerCase = FileDigest(WinePath(NEW_HOST_PATH), false);
-    for (wchar_t& c : lowerCase) c = static_cast<wchar_t>(std::towlower(c));
+    struct Case {
+        const char* name;
+        const wchar_t* installerMode;
+        bool lowerCaseDigest;
+    };
+    const Case cases[] = {
+        {"the expected digest in lower case", L"", true},
+        {"a host the installer damaged", L"damage", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceOldHost();
+        RegisterHost();
+        PlaceInstaller(c.installerMode);
+        std::wstring digest = FileDigest(WinePath(NEW_HOST_PATH), false);
+        if (c.lowerCaseDigest)
+            for (wchar_t& character : digest) character = static_cast<wchar_t>(std::towlower(character));
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + lowerCase + L"\" install");
+        const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
 
-    ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
-    EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
-    EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr);
+        ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
+        EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
+        EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr);
+    }
 }
 
 TEST_F(UpdaterRunTest, ReportsAnInstallerThatDoesNotStart) {
