@@ -8,7 +8,6 @@
 
 #include "check_fixture.h"
 #include "linux_mounts.h"
-#include "plugin/form1_controls.h"
 
 namespace kelvane::testing_host {
 namespace {
@@ -159,10 +158,10 @@ TEST_P(GarbageSettings, TheCheckRunsOrEndsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Files, GarbageSettings, ::testing::Values(
     GarbageCase{"JunkInEveryValue", [] {
         return SettingsFileOf([](const std::string& key) { return "junk:" + key + "?%s%d{}"; });
-    }, false, L"junk:Port"},
+    }, false, L"プロキシのポート番号が正しくありません: ''junk:Port?%s%d{}''"},
     GarbageCase{"BinaryBytesInEveryValue", [] {
         return SettingsFileOf([](const std::string&) { return BinaryBytes(); });
-    }, false, L"は整数ではありません"},
+    }, false, L"プロキシのポート番号が正しくありません"},
     GarbageCase{"JunkInEveryValueButNoProxy", [] {
         return SettingsFileOf([](const std::string& key) { return key == "Proxy" ? std::string() : "junk:" + key + "\x81\xFF"; });
     }, true, L""},

@@ -1,7 +1,8 @@
 // Mirrors that all fail, a proxy in front of a mirror that wants credentials nobody has, and a
 // mirror whose installer never ends.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include "check_fixture.h"
 #include "linux_mounts.h"
@@ -24,7 +25,7 @@ class MirrorFaults : public MirrorTest {};
 
 const std::wstring kGiveUp = Answer(kPlainCaption, kOk);
 
-TEST_F(MirrorFaults, EveryMirrorDeadIsTriedOnceMoreThanThereAreMirrorsAndTwiceOverThenGivenUp) {
+TEST_F(MirrorFaults, EveryMirrorDeadIsGivenUpAfterTwoAttemptsMoreThanThereAreMirrors) {
     ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", DrawsFor({0, 1, 2, 0, 1, 2}, 2).c_str());
     const std::string refusing = "http://mirror0.example/,http://127.0.0.1:1/bk270.exe";
     const HostRun run = DownloadFrom({refusing, Mirror("status/500/", 1), Mirror("status/503/", 2)}, "2", {kGiveUp});
@@ -47,8 +48,9 @@ TEST_F(MirrorFaults, AProxyInFrontOfTheMirrorWantingOtherCredentialsFailsEveryAt
 }
 
 TEST_F(MirrorFaults, AnEndlessInstallerIsCutAtTheLimitAndNeverSavedWhole) {
-    // The installer's limit is 1 GiB; the check is closed once the download has ended. The data
-    // folder is kept in memory where the system allows, so that the gigabyte costs no disk.
+    // The installer's limit is 1 GiB, which arrives in 10 to 20 s here; the host is closed once
+    // the download has ended. The data folder is kept in memory where the system allows, so that
+    // the gigabyte costs no disk.
     const ScopedMount inMemory = ScopedMount::SmallDisk(AppPath(), 1100 * 1024);
     ManifestPage page = NewerHostPage();
     page.sites = {Mirror("endless/")};
