@@ -168,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(Files, GarbageSettings, ::testing::Values(
     GarbageCase{"ValuesOfAHundredThousandCharacters", [] {
         return SettingsFileOf([](const std::string& key) { return std::string(100000, key == "Proxy" ? ' ' : '9'); });
     }, true, L""},
+    GarbageCase{"AProxyNameOfTwoThousandCharacters", [] {
+        return SettingsFileOf([](const std::string& key) {
+            return key == "Proxy" ? std::string(5000, 'p') : key == "Port" ? std::string("8080") : std::string();
+        });
+    }, false, L"なんらかの原因で接続できませんでした。"},
     GarbageCase{"NothingButRandomBytes", [] { return ArbitraryBytes(64 * 1024); }, true, L""}),
     [](const ::testing::TestParamInfo<GarbageCase>& info) { return info.param.name; });
 
