@@ -7,8 +7,13 @@ if(WIN32)
   add_compile_options(-Wall -Wextra -Wno-cast-function-type -Wno-missing-field-initializers)
   # Deliverables import system DLLs only.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # The release ships without symbols: half the size, nothing a user's machine needs.
-  add_link_options($<$<CONFIG:Release>:-s>)
+  # The release ships without symbols: half the size, nothing a user's machine needs. Without
+  # the link time in its headers, the same sources give the same bytes (a reproducible package).
+  add_link_options($<$<CONFIG:Release>:-s> $<$<CONFIG:Release>:-Wl,--no-insert-timestamp>)
+  # Optimised for size: the deliverables' time goes into waiting for the network, the disk, the
+  # system's CNG and the user, and a digest of 64 MiB takes as long as with -O2. The x86_64 build
+  # that the tests run is compiled alike. Comes after CMake's -O2/-O3, so it wins.
+  add_compile_options($<$<CONFIG:Release,RelWithDebInfo>:-Os>)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_compile_options(-Wa,-mbig-obj)
   endif()

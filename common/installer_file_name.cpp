@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/ascii_text.h"
+#include "common/product_files.h"
 
 namespace kelvane {
 namespace {
@@ -29,7 +30,7 @@ bool IsDeviceName(std::wstring_view name) {
 }
 
 bool IsOwnFile(std::wstring_view name) {
-    return EqualsIgnoringAsciiCase(name, L"Kelvane.ini") || EqualsIgnoringAsciiCase(name, L"Kelvanew.exe");
+    return EqualsIgnoringAsciiCase(name, kSettingsFileName) || EqualsIgnoringAsciiCase(name, kUpdaterFileName);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "build_settings.h"
+
 namespace kelvane {
 namespace {
 
@@ -15,7 +17,7 @@ std::wstring WithPeriodicSentence(std::wstring text, bool periodicChecking) {
 
 }  // namespace
 
-bool IsNewerPlugin(int32_t newestPlugin) noexcept { return newestPlugin > kOwnPluginVersion; }
+bool IsNewerPlugin(int32_t newestPlugin) noexcept { return newestPlugin > settings::kPluginVersionNumber; }
 
 bool IsNewerHost(int32_t installedHost, int32_t newestHost) noexcept { return newestHost > installedHost; }
 

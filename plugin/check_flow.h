@@ -9,9 +9,6 @@
 
 namespace kelvane {
 
-// The plug-in's own version as the manifest's "kelvanever=" counts it.
-inline constexpr int32_t kOwnPluginVersion = 1012;
-
 // A newer plug-in is announced first; the host is then not looked at.
 bool IsNewerPlugin(int32_t newestPlugin) noexcept;
 

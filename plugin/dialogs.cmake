@@ -5,7 +5,9 @@ target_link_libraries(kelvane_setting_values PUBLIC kelvane_portable)
 if(WIN32)
   # Message dialogs, the don't-show-again store, the settings file and the protected password.
   add_library(kelvane_dialogs STATIC
+    plugin_module.cpp
     visual_styles.cpp
+    window_fonts.cpp
     message_dialogs.cpp
     dsa_dialogs.cpp
     settings_file.cpp

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "build_settings.h"
-#include "common/boundary.h"
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/win32_error.h"
@@ -42,6 +41,9 @@ constexpr int kShowCommand = SW_SHOW;
 constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
 static_assert(kQuestionStyle == 0x40024);
 constexpr int kLabel2Width = 46;
+// Between the version and the home page link: the laid-out 10 pixels, or more when the version
+// label has grown with a wider font.
+constexpr int kVersionLinkGap = 10;
 constexpr const wchar_t* kSavedMessage = L"設定を保存しました。";
 
 // A value that cannot be converted takes its key's default, with the reason left in the status
@@ -65,10 +67,9 @@ bool ReadBoolean(const SettingsFile& file, const SettingKey& setting, TForm1& fo
 // Everything that lives exactly as long as the window object: the classes, the font, the handles.
 struct TForm1::Controls {
     explicit Controls(HINSTANCE module)
-        : formClass(module, kFormClassName, &TForm1::WindowProcedure,
-                    ::LoadIconW(module, MAKEINTRESOURCEW(kEnvelopeIconId))),
-          groupClass(module, kGroupPanelClassName, &GroupPanelProcedure),
-          stageClass(module, InstallLabel::kClassName, InstallLabel::Procedure()),
+        : formClass(module, kFormClassName, WindowBase::Procedure(), ::LoadIconW(module, MAKEINTRESOURCEW(kEnvelopeIconId))),
+          groupClass(module, GroupPanel::kClassName, WindowBase::Procedure()),
+          stageClass(module, InstallLabel::kClassName, WindowBase::Procedure()),
           font(CreatePixelFont(kWindowFontFace, kWindowFontPixels)) {}
 
     WindowClassRegistration formClass, groupClass, stageClass;
@@ -84,56 +85,55 @@ TForm1::TForm1(HINSTANCE pluginModule)
     ::InitCommonControlsEx(&classes);
     RECT frame{0, 0, kForm1ClientWidth, kForm1ClientHeight};
     ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExtendedStyle);
-    window_ = ::CreateWindowExW(kFormExtendedStyle, kFormClassName, kCaption, kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, module_, this);
-    if (!window_) throw Win32Error(L"CreateWindowExW");
+    // Placed when shown: centred on the work area.
+    CreateFor(kFormExtendedStyle, kFormClassName, kCaption, kFormStyle, {0, 0, frame.right - frame.left, frame.bottom - frame.top},
+              nullptr, nullptr, module_);
     try {
         CreateControls();
-        navigation_ = std::make_unique<KeyboardNavigation>(window_);
+        navigation_ = std::make_unique<KeyboardNavigation>(Handle());
         FormCreate();
     } catch (...) {
-        ::DestroyWindow(window_);
+        ::DestroyWindow(Handle());
         throw;
     }
 }
 
 TForm1::~TForm1() {
-    if (window_) ::DestroyWindow(window_);
+    if (Handle()) ::DestroyWindow(Handle());
     navigation_.reset();
 }
 
 void TForm1::CreateControls() {
-    CreateForm1Controls(module_, window_, static_cast<HFONT>(controls_->font.get()), stageDisplay_, controls_->handles);
+    CreateForm1Controls(module_, Handle(), static_cast<HFONT>(controls_->font.get()), groupPanel_, stageDisplay_,
+                        controls_->handles);
 }
 
 void TForm1::FormCreate() { RegisterConfirmationDialog(ConfirmationStoreKey()); }
 
-HWND TForm1::Handle() const noexcept { return window_; }
-
-bool TForm1::Visible() const noexcept { return window_ && ::IsWindowVisible(window_); }
+bool TForm1::Visible() const noexcept { return Handle() && ::IsWindowVisible(Handle()); }
 
 HWND TForm1::Control(int id) const noexcept { return controls_->handles[id]; }
 
 void TForm1::Show() {
-    if (!window_) return;
-    if (!::IsWindowVisible(window_)) {
+    if (!Handle()) return;
+    if (!::IsWindowVisible(Handle())) {
         FormShow();
         CenterOnWorkArea();
     }
-    ::ShowWindow(window_, SW_SHOW);
-    ::SetForegroundWindow(window_);
+    ::ShowWindow(Handle(), SW_SHOW);
+    ::SetForegroundWindow(Handle());
 }
 
 void TForm1::Release() {
-    if (window_) ::PostMessageW(window_, kReleaseMessage, 0, 0);
+    if (Handle()) ::PostMessageW(Handle(), kReleaseMessage, 0, 0);
 }
 
 void TForm1::CenterOnWorkArea() {
     RECT workArea{}, frame{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
-    ::GetWindowRect(window_, &frame);
+    ::GetWindowRect(Handle(), &frame);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    ::SetWindowPos(window_, nullptr, workArea.left + (workArea.right - workArea.left - width) / 2,
+    ::SetWindowPos(Handle(), nullptr, workArea.left + (workArea.right - workArea.left - width) / 2,
                    workArea.top + (workArea.bottom - workArea.top - height) / 2, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -197,7 +197,7 @@ bool TForm1::CheckRunning() const noexcept { return check_->Running(); }
 void TForm1::CancelCheck() noexcept { check_->Cancel(); }
 
 void TForm1::Button3Click() {
-    if (window_) ::ShowWindow(window_, SW_HIDE);
+    if (Handle()) ::ShowWindow(Handle(), SW_HIDE);
 }
 
 void TForm1::Button4Click() {
@@ -244,6 +244,7 @@ void TForm1::SetStageStyle(int line, StageStyle style, StageMark mark) { stageDi
 void TForm1::SetVersionCaption(const std::wstring& text) {
     SetText(Label2, text);
     FitLabelToText(Control(Label2), static_cast<HFONT>(controls_->font.get()), kLabel2Width);
+    KeepGapAfter(Control(Label2), Control(Label3), kVersionLinkGap);
 }
 
 void TForm1::SetStatusText(const std::wstring& text) { SetText(Memo1, text); }
@@ -302,7 +303,7 @@ std::wstring TForm1::ProxyPort() const { return Text(LabeledEdit2); }
 std::wstring TForm1::ProxyUser() const { return Text(LabeledEdit3); }
 std::wstring TForm1::ProxyPassword() const { return Text(LabeledEdit4); }
 
-HWND TForm1::ApplicationWindow() const noexcept { return window_; }
+HWND TForm1::ApplicationWindow() const noexcept { return Handle(); }
 
 // ---- Prompts -------------------------------------------------------------------------------
 
@@ -360,9 +361,7 @@ void TForm1::OnCommand(int id, int notification) {
     }
 }
 
-void TForm1::ForgetWindow() noexcept {
-    ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    window_ = nullptr;
+void TForm1::WindowGone() noexcept {
     controls_->handles.Clear();
     controls_->lastFocus = nullptr;
 }
@@ -389,11 +388,11 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // The focus goes back to the control that had it, as in a dialog.
             if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = ::GetFocus();
-                if (focus && ::IsChild(window_, focus)) controls_->lastFocus = focus;
+                if (focus && ::IsChild(Handle(), focus)) controls_->lastFocus = focus;
             } else {
                 HWND focus = controls_->lastFocus;
                 if (!focus || !::IsWindowVisible(focus) || !::IsWindowEnabled(focus)) {
-                    focus = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+                    focus = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
                 }
                 if (focus) ::SetFocus(focus);
             }
@@ -402,7 +401,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             Button3Click();  // closing only hides; the window lives until the plug-in exits
             return 0;
         case kReleaseMessage:
-            ::DestroyWindow(window_);
+            ::DestroyWindow(Handle());
             return 0;
         case WM_DESTROY:
             navigation_.reset();
@@ -410,23 +409,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    return ::DefWindowProcW(window_, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        auto* form = static_cast<TForm1*>(creation->lpCreateParams);
-        form->window_ = window;
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    auto* form = reinterpret_cast<TForm1*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form) return ::DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        form->ForgetWindow();
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    return Guarded(LRESULT{0}, [&] { return form->HandleMessage(message, wParam, lParam); });
+    return DefaultHandling(message, wParam, lParam);
 }
 
 }  // namespace kelvane

@@ -10,14 +10,16 @@
 #include <string>
 
 #include "plugin/check_window.h"
+#include "plugin/group_panel.h"
 #include "plugin/install_label.h"
+#include "plugin/window_base.h"
 
 namespace kelvane {
 
 class KeyboardNavigation;
 class UpdateCheck;
 
-class TForm1 final : public CheckWindow {
+class TForm1 final : public CheckWindow, public WindowBase {
 public:
     // Creates the hidden window with its controls; FormCreate runs. Throws on failure.
     explicit TForm1(HINSTANCE pluginModule);
@@ -32,8 +34,6 @@ public:
     bool B2TimeProc = false;
     bool FormVisible = false;
 
-    // Null once the window has been destroyed.
-    HWND Handle() const noexcept;
     bool Visible() const noexcept;
     // Shown not modally, centred on the work area; FormShow runs.
     void Show() override;
@@ -114,8 +114,8 @@ public:
 private:
     struct Controls;
 
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void WindowGone() noexcept override;
     void OnCommand(int id, int notification);
     void RunUserHandler(void (TForm1::*handler)());
     void CreateControls();
@@ -124,12 +124,11 @@ private:
     bool Checked(int id) const;
     std::wstring Text(int id) const;
     void SetText(int id, const std::wstring& text);
-    void ForgetWindow() noexcept;
     static int LowBits(std::int64_t count) noexcept;
 
     HINSTANCE module_;
-    HWND window_ = nullptr;
     std::unique_ptr<Controls> controls_;
+    GroupPanel groupPanel_;
     InstallLabel stageDisplay_;
     std::unique_ptr<KeyboardNavigation> navigation_;
     std::unique_ptr<UpdateCheck> check_;

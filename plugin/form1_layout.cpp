@@ -6,9 +6,8 @@
 #include <string>
 
 #include "build_settings.h"
-#include "common/boundary.h"
 #include "common/win32_error.h"
-#include "plugin/device_context.h"
+#include "plugin/window_fonts.h"
 
 namespace kelvane {
 namespace {
@@ -98,20 +97,12 @@ HWND CreateControl(HINSTANCE module, HWND parent, const ControlLayout& control, 
                          control.extendedStyle, control.bounds, font);
 }
 
-SIZE TextSize(HWND window, HFONT font, const wchar_t* text) {
-    SIZE size{};
-    const WindowDc dc(window);
-    const SelectedObject selected(dc.get(), font);
-    ::GetTextExtentPoint32W(dc.get(), text, lstrlenW(text), &size);
-    return size;
-}
-
 // The label of a labelled edit sits on the edit's left, centred on its height.
 void CreateEditLabel(HINSTANCE module, HWND group, HFONT font, const EditLabel& label, Form1ControlHandles& handles) {
     RECT edit{};
     ::GetWindowRect(handles[label.editId], &edit);
     ::MapWindowPoints(HWND_DESKTOP, group, reinterpret_cast<POINT*>(&edit), 2);
-    const SIZE text = TextSize(group, font, label.caption);
+    const SIZE text = TextExtent(group, font, label.caption);
     const Bounds bounds{edit.left - kEditLabelSpacing - text.cx,
                         edit.top + (edit.bottom - edit.top - text.cy) / 2, text.cx, text.cy};
     handles.Set(label.id, CreateControl(module, group, label.id, WC_STATICW, label.caption, kLabel, 0, bounds, font));
@@ -133,9 +124,13 @@ void FillIntervalList(HWND comboBox) {
     }
 }
 
-void CreateGroup(HINSTANCE module, HWND form, HFONT font, Form1ControlHandles& handles) {
-    HWND group = CreateControl(module, form, GroupBox1, kGroupPanelClassName, L"", kVisible, WS_EX_CONTROLPARENT,
-                               kGroupBounds, font);
+RECT RectOf(const Bounds& bounds) {
+    return {bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
+}
+
+void CreateGroup(HINSTANCE module, HWND form, HFONT font, GroupPanel& panel, Form1ControlHandles& handles) {
+    panel.Create(module, form, GroupBox1, RectOf(kGroupBounds), font);
+    const HWND group = panel.Handle();
     handles.Set(GroupBox1, group);
     for (const ControlLayout& control : kGroupControls) {
         ControlLayout placed = control;
@@ -167,15 +162,13 @@ void Form1ControlHandles::Set(int id, HWND control) noexcept {
     if (id >= GroupBox1 && id <= Button3) handles_[static_cast<std::size_t>(id - GroupBox1)] = control;
 }
 
-void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& stageDisplay,
+void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, GroupPanel& group, InstallLabel& stageDisplay,
                          Form1ControlHandles& handles) {
-    CreateGroup(module, form, font, handles);
+    CreateGroup(module, form, font, group, handles);
     for (const ControlLayout& control : kFormControls) {
         handles.Set(control.id, CreateControl(module, form, control, font));
     }
-    const Bounds& stage = kStageDisplayBounds;
-    stageDisplay.Create(module, form, JvInstallLabel1,
-                        {stage.left, stage.top, stage.left + stage.width, stage.top + stage.height});
+    stageDisplay.Create(module, form, JvInstallLabel1, RectOf(kStageDisplayBounds));
     handles.Set(JvInstallLabel1, stageDisplay.Handle());
     CreateLabel3(module, form, font, handles);
 }
@@ -185,24 +178,20 @@ void FitLabelToText(HWND label, HFONT font, int minimumWidth) {
     text.resize(static_cast<std::size_t>(::GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
     RECT bounds{};
     ::GetWindowRect(label, &bounds);
-    const int width = std::max(minimumWidth, static_cast<int>(TextSize(label, font, text.c_str()).cx));
+    const int width = std::max(minimumWidth, static_cast<int>(TextExtent(label, font, text).cx));
     ::SetWindowPos(label, nullptr, 0, 0, width, bounds.bottom - bounds.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-LRESULT CALLBACK GroupPanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    return Guarded(LRESULT{0}, [&]() -> LRESULT {
-        switch (message) {
-            case WM_COMMAND:
-            case WM_NOTIFY:
-            case WM_CTLCOLORSTATIC:
-            case WM_CTLCOLORBTN:
-            case WM_CTLCOLOREDIT:
-            case WM_CTLCOLORLISTBOX:
-                return ::SendMessageW(::GetParent(panel), message, wParam, lParam);
-            default:
-                return ::DefWindowProcW(panel, message, wParam, lParam);
-        }
-    });
+void KeepGapAfter(HWND left, HWND right, int gap) {
+    RECT leftBounds{}, rightBounds{};
+    ::GetWindowRect(left, &leftBounds);
+    ::GetWindowRect(right, &rightBounds);
+    const HWND parent = ::GetParent(right);
+    ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&leftBounds), 2);
+    ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rightBounds), 2);
+    if (rightBounds.left >= leftBounds.right + gap) return;
+    ::SetWindowPos(right, nullptr, leftBounds.right + gap, rightBounds.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace kelvane

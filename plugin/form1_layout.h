@@ -7,13 +7,13 @@
 #include <array>
 
 #include "plugin/form1_controls.h"
+#include "plugin/group_panel.h"
 #include "plugin/install_label.h"
 
 namespace kelvane {
 
 inline constexpr int kForm1ClientWidth = 276;
 inline constexpr int kForm1ClientHeight = 355;
-inline constexpr const wchar_t* kGroupPanelClassName = L"KelvaneGroupPanel";
 
 // The window handles of the controls, by id.
 class Form1ControlHandles {
@@ -28,15 +28,16 @@ private:
 
 // Creates every control on form, in keyboard order, with font; the classes of the group panel
 // and the stage display must be registered. Throws Win32Error on failure.
-void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, InstallLabel& stageDisplay,
+void CreateForm1Controls(HINSTANCE module, HWND form, HFONT font, GroupPanel& group, InstallLabel& stageDisplay,
                          Form1ControlHandles& handles);
 
 // A label as wide as its text, never narrower than laid out: the text must not be cut when
 // the system's font is wider than the one the window was laid out with.
 void FitLabelToText(HWND label, HFONT font, int minimumWidth);
 
-// The group panel's window procedure: hands the notifications of the controls inside the group
-// to the window, as if they were placed on it directly.
-LRESULT CALLBACK GroupPanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+// Moves the second control right, where needed, so that a gap stays between it and the first:
+// a label that grew with its text must not run into the one beside it.
+void KeepGapAfter(HWND left, HWND right, int gap);
+
 
 }  // namespace kelvane

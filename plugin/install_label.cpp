@@ -1,7 +1,5 @@
 #include "plugin/install_label.h"
 
-#include "common/boundary.h"
-#include "common/win32_error.h"
 #include "plugin/device_context.h"
 #include "plugin/stage_marks.h"
 #include "plugin/window_fonts.h"
@@ -19,10 +17,8 @@ constexpr int kMarkLeft = 2;
 void InstallLabel::Create(HINSTANCE module, HWND parent, int id, const RECT& bounds) {
     plainFont_ = CreatePixelFont(kStageFontFace, kWindowFontPixels);
     boldFont_ = CreatePixelFont(kStageFontFace, kWindowFontPixels, true);
-    window_ = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left,
-                                bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module, this);
-    if (!window_) throw Win32Error(L"CreateWindowExW");
+    CreateFor(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds, parent,
+              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module);
 }
 
 void InstallLabel::SetExclusive(int line, StageStyle style, StageMark mark) {
@@ -36,7 +32,7 @@ void InstallLabel::SetStyle(int line, StageStyle style, StageMark mark) {
 }
 
 void InstallLabel::Redraw() const {
-    if (window_) ::InvalidateRect(window_, nullptr, TRUE);
+    if (Handle()) ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void InstallLabel::Paint(HDC dc) const {
@@ -60,27 +56,20 @@ LRESULT InstallLabel::LineLook(WPARAM line) const {
     return (look.style == StageStyle::Bold ? 1 : 0) | ((static_cast<int>(look.mark) + 1) << 8);
 }
 
-LRESULT CALLBACK InstallLabel::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    return Guarded(LRESULT{0}, [&]() -> LRESULT {
-        if (message == WM_NCCREATE) {
-            const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<InstallLabel*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self && message == WM_PAINT) {
+LRESULT InstallLabel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
             PAINTSTRUCT paint;
-            HDC dc = ::BeginPaint(window, &paint);
-            self->Paint(dc);
-            ::EndPaint(window, &paint);
+            const HDC dc = ::BeginPaint(Handle(), &paint);
+            Paint(dc);
+            ::EndPaint(Handle(), &paint);
             return 0;
         }
-        if (self && message == kGetLineLook) return self->LineLook(wParam);
-        if (self && message == WM_NCDESTROY) {
-            self->window_ = nullptr;
-            ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    });
+        case kGetLineLook:
+            return LineLook(wParam);
+        default:
+            return DefaultHandling(message, wParam, lParam);
+    }
 }
 
 }  // namespace kelvane

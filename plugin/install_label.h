@@ -6,25 +6,21 @@
 
 #include "common/unique_handle.h"
 #include "plugin/stage_lines.h"
+#include "plugin/window_base.h"
 
 namespace kelvane {
 
-class InstallLabel {
+class InstallLabel final : public WindowBase {
 public:
     static constexpr const wchar_t* kClassName = L"KelvaneInstallLabel";
     // Asks the control how a line looks, for programs that read the window as a user sees it:
     // wParam is the line; the result holds the style in its low byte (0 plain, 1 bold) and the
     // mark plus one in the next (0 none, 1 current, 2 finished), or -1 for no such line.
     static constexpr UINT kGetLineLook = WM_USER + 1;
-    static WNDPROC Procedure() noexcept { return &WindowProcedure; }
-
     InstallLabel() = default;
-    InstallLabel(const InstallLabel&) = delete;
-    InstallLabel& operator=(const InstallLabel&) = delete;
 
     // Creates the control as a visible child of parent; the class must be registered.
     void Create(HINSTANCE module, HWND parent, int id, const RECT& bounds);
-    HWND Handle() const noexcept { return window_; }
 
     // A line number outside 0 to 3 throws std::out_of_range and changes nothing.
     void SetExclusive(int line, StageStyle style, StageMark mark);
@@ -32,12 +28,11 @@ public:
     const StageLines& Lines() const noexcept { return lines_; }
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Paint(HDC dc) const;
     LRESULT LineLook(WPARAM line) const;
     void Redraw() const;
 
-    HWND window_ = nullptr;
     StageLines lines_;
     UniqueGdiObject plainFont_, boldFont_;
 };

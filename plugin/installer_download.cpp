@@ -6,6 +6,7 @@
 
 #include "common/b2info.h"
 #include "common/file_digest.h"
+#include "common/product_files.h"
 #include "common/updater_command_line.h"
 #include "common/win32_error.h"
 #include "plugin/check_environment.h"
@@ -16,7 +17,6 @@ namespace kelvane {
 namespace {
 
 constexpr wchar_t kPartialFileName[] = L"Kelvane-download.partial";
-constexpr wchar_t kUpdaterFileName[] = L"Kelvanew.exe";
 constexpr DWORD kPauseBeforeHandOffMs = 2000;
 
 [[noreturn]] void ThrowNotSaved(const std::wstring& path) {
@@ -169,7 +169,7 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
     // digest and its elevated start the file lies in a folder the user's programs can write.
     const std::wstring parameters =
         UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.CheckBox3Checked(), installerDigest);
-    if (!RunElevated(window_.ApplicationWindow(), folders_.tempPath + kUpdaterFileName, parameters))
+    if (!RunElevated(window_.ApplicationWindow(), folders_.tempPath + std::wstring(kUpdaterFileName), parameters))
         window_.AppendStatusLine(check_text::kUpdaterNotStarted);
 }
 

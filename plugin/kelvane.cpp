@@ -21,6 +21,7 @@
 #include "plugin/periodic_check.h"
 #include "plugin/plugin_info.h"
 #include "plugin/shared_random.h"
+#include "plugin/plugin_module.h"
 #include "plugin/visual_styles.h"
 #include "plugin/working_folders.h"
 
@@ -33,7 +34,6 @@ constexpr wchar_t kCheckCommandStatus[] = L"Becky!の最新版をチェックし
 constexpr wchar_t kCheckCommandCaption[] = L"最新Verをチェックする...";
 constexpr wchar_t kWebCommandStatus[] = L"RimArtsのWebを開きます。";
 constexpr wchar_t kWebCommandCaption[] = L"RimArtsのWebを開く...";
-constexpr wchar_t kVersionCaption[] = L"Ver.1.012";
 
 HMODULE pluginModule = nullptr;
 std::unique_ptr<TBeckyAPI> beckyApi;
@@ -106,7 +106,7 @@ void StartPlugin() {
     form.AppPath = PrepareAppPath(form.TempPath);
     form.IniRead();
     if (!form.CheckBox1Checked()) form.SetIntervalControlsEnabled(false);
-    form.SetVersionCaption(kVersionCaption);
+    form.SetVersionCaption(std::wstring(L"Ver.") + settings::kPluginVersionText);
     minuteCounter = 0;
     if (form.CheckBox2Checked() && FolderExists(form.AppPath)) RemovePastInstallers(form.AppPath);
 }

@@ -8,15 +8,15 @@
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
 #include "plugin/device_context.h"
+#include "plugin/plugin_module.h"
 #include "plugin/visual_styles.h"
+#include "plugin/window_fonts.h"
 
 namespace kelvane {
 namespace {
 
 constexpr int kCheckBoxId = 100;
 constexpr int kFirstButtonId = 200;
-constexpr int kFontPixelHeight = 12;
-constexpr wchar_t kFontFace[] = L"ＭＳ Ｐゴシック";
 
 std::wstring_view CaptionOf(DialogType type) {
     switch (type) {
@@ -77,12 +77,6 @@ struct Layout {
 
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;  // as the static control draws
 
-SIZE TextExtent(HDC dc, std::wstring_view text) {
-    SIZE size{};
-    ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-    return size;
-}
-
 std::wstring WithoutMnemonic(std::wstring_view caption) {
     std::wstring shown(caption);
     std::erase(shown, L'&');
@@ -140,16 +134,10 @@ Layout LayOut(const Measurements& m, size_t buttonCount) {
     return layout;
 }
 
+// The window's font, grown with the screen's resolution like the rest of the dialog.
 UniqueGdiObject CreateDialogFont(HWND dialog) {
     const WindowDc dc(dialog);
-    LOGFONTW font{};
-    font.lfHeight = -::MulDiv(kFontPixelHeight, ::GetDeviceCaps(dc.get(), LOGPIXELSY), 96);
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = SHIFTJIS_CHARSET;
-    std::wcsncpy(font.lfFaceName, kFontFace, LF_FACESIZE - 1);
-    UniqueGdiObject handle(::CreateFontIndirectW(&font));
-    if (!handle) throw Win32Error(L"CreateFontIndirectW");
-    return handle;
+    return CreatePixelFont(kWindowFontFace, ::MulDiv(kWindowFontPixels, ::GetDeviceCaps(dc.get(), LOGPIXELSY), 96));
 }
 
 void PlaceCentred(HWND dialog, SIZE client) {

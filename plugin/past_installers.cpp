@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "common/product_files.h"
 #include "common/unique_handle.h"
 #include "plugin/working_folders.h"
 
@@ -12,7 +13,6 @@ namespace kelvane {
 namespace {
 
 constexpr wchar_t kInstallerMask[] = L"*.exe";
-constexpr std::wstring_view kUpdaterFileName = L"kelvanew.exe";
 
 void AppendMatchingFiles(std::wstring folder, const std::wstring& mask, std::vector<std::wstring>& list) {
     if (folder.empty() || folder.back() != L'\\') folder += L'\\';
@@ -58,7 +58,7 @@ void RemovePastInstallers(const std::wstring& appPath) {
     std::vector<std::wstring> installers;
     if (!ListFiles(appPath, kInstallerMask, installers) || installers.size() < 2) return;
     for (const std::wstring& path : installers) {
-        if (Lowered(path).find(kUpdaterFileName) != std::wstring::npos) continue;
+        if (Lowered(path).find(Lowered(std::wstring(kUpdaterFileName))) != std::wstring::npos) continue;
         if (!::DeleteFileW(path.c_str()) && IsDirectoryLink(path)) ::RemoveDirectoryW(path.c_str());
     }
 }

@@ -32,6 +32,9 @@ else()
   set(KELVANE_STDCALL_THREE "")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kelvane.def.in ${CMAKE_CURRENT_BINARY_DIR}/kelvane.def @ONLY)
+# The version resource carries the project's version.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/kelvane.rc.in ${CMAKE_CURRENT_BINARY_DIR}/kelvane.rc @ONLY)
+set(KELVANE_LIBRARY_RC ${CMAKE_CURRENT_BINARY_DIR}/kelvane.rc CACHE INTERNAL "Resources of the plug-in library")
 set(KELVANE_PLUGIN_DEF ${CMAKE_CURRENT_BINARY_DIR}/kelvane.def CACHE INTERNAL "Exports of the plug-in library")
 
 # kelvane_add_plugin_library(TARGET FAULT_SOURCE [ENVIRONMENT_SOURCE]): the library with the given
@@ -41,7 +44,7 @@ function(kelvane_add_plugin_library target fault_source)
     ${fault_source}
     ${ARGN}
     ${KELVANE_PLUGIN_DEF}
-    ${CMAKE_SOURCE_DIR}/plugin/kelvane.rc
+    ${KELVANE_LIBRARY_RC}
     ${KELVANE_WINDOW_RC}
   )
   target_link_libraries(${target} PRIVATE kelvane_plugin_shell)

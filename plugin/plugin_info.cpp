@@ -26,7 +26,8 @@ void FillPluginInfo(char* record) {
     CopyWithTerminator(record + kPluginNameOffset, kPluginName, kPluginInfoFieldSize);
     CopyWithTerminator(record + kPluginAuthorOffset, ToCodePage(settings::kPluginAuthor, kShiftJisCodePage),
                        kPluginInfoFieldSize);
-    CopyWithTerminator(record + kPluginVersionOffset, kPluginVersionText, kPluginInfoFieldSize);
+    CopyWithTerminator(record + kPluginVersionOffset, ToCodePage(settings::kPluginVersionText, kShiftJisCodePage),
+                       kPluginInfoFieldSize);
     CopyWithTerminator(record + kPluginDescriptionOffset, ToCodePage(kPluginDescription, kShiftJisCodePage));
 }
 

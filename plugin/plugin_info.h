@@ -13,7 +13,6 @@ inline constexpr std::size_t kPluginVersionOffset = 160;
 inline constexpr std::size_t kPluginDescriptionOffset = 240;
 
 inline constexpr char kPluginName[] = "Kelvane Check Plugin";
-inline constexpr char kPluginVersionText[] = "1.012";
 inline constexpr std::wstring_view kPluginDescription = L"Becky!にアップデートチェック機能を付加します。";
 
 // Writes the four zero-terminated texts, the author and the description in Shift-JIS whatever

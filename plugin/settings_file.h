@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/product_files.h"
+
 namespace kelvane {
 
 // One key of the settings file with the value a missing file, section or key reads as.
@@ -14,7 +16,6 @@ struct SettingKey {
     std::wstring_view defaultValue;
 };
 
-inline constexpr std::wstring_view kSettingsFileName = L"Kelvane.ini";
 
 // In the order in which the settings are loaded into the window and saved from it.
 inline constexpr SettingKey kProxySetting{L"Set", L"Proxy", L""};

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "common/unique_handle.h"
+#include "plugin/plugin_module.h"
 
 namespace kelvane {
 namespace {
@@ -16,18 +17,17 @@ using UniqueActivationContext = UniqueHandle<ActivationContextTraits>;
 
 constexpr WORD kIsolationManifestId = 2;
 
-HMODULE g_module = nullptr;
 UniqueActivationContext g_context;
 bool g_contextTried = false;
 
 // Created on first use, after the attach notification, where the loader lock forbids it.
 HANDLE CommonControlsContext() noexcept {
-    if (!g_contextTried && g_module) {
+    if (!g_contextTried && PluginModuleSet()) {
         g_contextTried = true;
         ACTCTXW request{};
         request.cbSize = sizeof request;
         request.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
-        request.hModule = g_module;
+        request.hModule = PluginModule();
         request.lpResourceName = MAKEINTRESOURCEW(kIsolationManifestId);
         g_context.reset(::CreateActCtxW(&request));
     }
@@ -40,10 +40,6 @@ void RegisterCommonControlClasses() noexcept {
 }
 
 }  // namespace
-
-void SetPluginModule(HMODULE module) noexcept { g_module = module; }
-
-HMODULE PluginModule() noexcept { return g_module ? g_module : ::GetModuleHandleW(nullptr); }
 
 CommonControlsScope::CommonControlsScope() noexcept {
     const HANDLE context = CommonControlsContext();

@@ -7,17 +7,10 @@
 
 namespace kelvane {
 
-// The module whose resource 2 is the isolation manifest: set once by the library's attach
-// notification (a test program passes its own module). Until then, and when the module has
-// no such resource, the scopes below activate nothing and the controls keep the classic look.
-void SetPluginModule(HMODULE module) noexcept;
-
-// The module set above, or the process's executable when none was set; the instance for
-// the plug-in's windows and dialogs.
-HMODULE PluginModule() noexcept;
-
-// Activates the manifest's context for the lifetime of the scope (create the window, run the
-// modal dialog inside it). Never fails: without a context the scope does nothing.
+// Activates the isolation manifest of the plug-in's module (plugin_module.h) for the lifetime of
+// the scope (create the window, run the modal dialog inside it). Never fails: before the module
+// is set, or without such a resource, the scope activates nothing and the controls keep the
+// classic look.
 class CommonControlsScope {
 public:
     CommonControlsScope() noexcept;

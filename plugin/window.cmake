@@ -8,10 +8,11 @@ if(WIN32)
     form1.cpp
     form1_layout.cpp
     install_label.cpp
+    group_panel.cpp
+    window_base.cpp
     stage_marks.cpp
     keyboard_navigation.cpp
     window_class.cpp
-    window_fonts.cpp
   )
   target_link_libraries(kelvane_window PUBLIC
     kelvane_stage_lines kelvane_dialogs kelvane_update_check comctl32 shell32 user32 gdi32)

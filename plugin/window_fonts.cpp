@@ -1,6 +1,7 @@
 #include "plugin/window_fonts.h"
 
 #include "common/win32_error.h"
+#include "plugin/device_context.h"
 
 namespace kelvane {
 
@@ -17,6 +18,18 @@ UniqueGdiObject CreatePixelFont(const wchar_t* face, int pixelHeight, bool bold)
     UniqueGdiObject handle(::CreateFontIndirectW(&font));
     if (!handle) throw Win32Error(L"CreateFontIndirectW");
     return handle;
+}
+
+SIZE TextExtent(HDC dc, std::wstring_view text) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+SIZE TextExtent(HWND window, HFONT font, std::wstring_view text) {
+    const WindowDc dc(window);
+    const SelectedObject selected(dc.get(), font);
+    return TextExtent(dc.get(), text);
 }
 
 }  // namespace kelvane

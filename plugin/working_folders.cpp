@@ -1,9 +1,7 @@
 #include "plugin/working_folders.h"
 
 #include <windows.h>
-
-#include <filesystem>
-#include <system_error>
+#include <shlobj.h>
 
 #include "common/b2info.h"
 
@@ -28,10 +26,9 @@ std::wstring PrepareAppPath(const std::wstring& tempPath) {
     // place for settings and downloads, the folder beside the library is.
     if (roaming.size() <= 1) return tempPath;
     const std::wstring appPath = roaming + kWorkingFolderName;
-    if (!FolderExists(appPath)) {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(appPath), ignored);
-    }
+    // The shell's call rather than std::filesystem, whose runtime (paths, streams, every locale
+    // facet) would be most of the library's size. A failure shows later, when settings are saved.
+    if (!FolderExists(appPath)) ::SHCreateDirectoryExW(nullptr, appPath.c_str(), nullptr);
     return appPath;
 }
 

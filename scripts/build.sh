@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the three configurations: native (tests under ASan/UBSan),
-# win32 (the i686 release) and win64 (the same sources, run by the tests under Wine).
+# Configures and builds the three configurations: native (tests under ASan/UBSan), win32 (the
+# i686 release and the zip users install it from) and win64 (the same sources, run by the tests
+# under Wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for preset in native win32 win64; do

@@ -9,6 +9,7 @@ packages=(
   wine wine64 fonts-wine xvfb xauth imagemagick
   locales fonts-ipafont-gothic
   googletest libcpp-httplib-dev libssl-dev tinyproxy
+  zip
 )
 
 missing=()

@@ -20,4 +20,4 @@ if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "all test runs passed"
+echo "all test runs passed; the release package: $(ls build/win32/Kelvane-*-win32.zip)"

@@ -1,3 +1,4 @@
+#include "plugin/plugin_module.h"
 #include "plugin/visual_styles.h"
 
 #include <commctrl.h>

@@ -11,6 +11,7 @@
 
 #include "build_settings.h"
 #include "form_fixture.h"
+#include "common/errors.h"
 #include "plugin/form1_controls.h"
 #include "screenshot.h"
 
@@ -233,6 +234,18 @@ void SaveScreenshot(TForm1& form, const wchar_t* name) {
     const std::wstring path = ScreenshotFolder() + L"/" + name;
     SaveWindowScreenshot(form.Handle(), path);
     EXPECT_GT(std::filesystem::file_size(path), 0u);
+}
+
+// Whatever the font makes of the version text, the link beside it keeps its distance.
+TEST_F(FormTest, TheVersionLabelNeverRunsIntoTheHomePageLink) {
+    for (const wchar_t* caption : {L"Ver.1.012", L"Ver.1.012 (a much longer version text)"}) {
+        form->SetVersionCaption(caption);
+        RECT version{}, link{};
+        ::GetWindowRect(Control(Label2), &version);
+        ::GetWindowRect(Control(Label3), &link);
+        EXPECT_GE(link.left - version.right, 10) << ToUtf8(caption);
+        EXPECT_EQ(link.top, version.top);
+    }
 }
 
 TEST_F(FormTest, BothModesAreSavedAsScreenshots) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "plugin/plugin_module.h"
 #include "plugin/visual_styles.h"
 
 namespace kelvane::testing {

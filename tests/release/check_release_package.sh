@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Checks the release package as users get it: unpacked, it holds exactly the library in the
+# plug-ins folder, the updater in the "Kelvane" folder beside it and the two read-mes; each
+# binary passes the release checks; the library trusts exactly the publishers' keys it was built
+# with (KEYS, as the build setting spells them, empty for none); the read-mes are UTF-8 with a
+# byte-order mark and CR LF line ends, as Notepad needs them.
+# Usage: check_release_package.sh PACKAGE CMAKE OBJDUMP WINDRES KEYS
+export LC_ALL=C  # tool output is parsed; keep it untranslated
+set -uo pipefail
+package=$(realpath "$1") cmake=$2 objdump=$3 windres=$4 keys=$5
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && "$cmake" -E tar xf "$package") || { echo "cannot unpack $package" >&2; exit 1; }
+
+# ---- Layout: these files and nothing else
+expected_entries="PlugIns/Kelvane.dll
+PlugIns/Kelvane/Kelvanew.exe
+Readme-en.txt
+Readme-ja.txt"
+entries=$("$cmake" -E tar tf "$package" | sort)
+[[ "$entries" == "$expected_entries" ]] || fail "the package holds:
+$entries"
+
+# ---- The binaries' release checks
+library=$unpacked/PlugIns/Kelvane.dll
+bash "$here/../plugin/check_kelvane_dll.sh" "$library" "$objdump" "$windres" || fail "the library's checks found faults"
+OBJDUMP=$objdump "$here/../../scripts/check-pe.sh" "$unpacked/PlugIns/Kelvane/Kelvanew.exe" \
+  --machine i386 --subsystem console --system-imports-only || fail "the updater's checks found faults"
+
+# ---- Trusted keys: the setting is compiled in as one UTF-16 text; any text of that form in the
+# library must be exactly the setting.
+trusted=$(strings -el -n 128 "$library" | grep -xE '[0-9A-F]{128}(,[0-9A-F]{128})*')
+[[ "$trusted" == "$keys" ]] || fail "the library trusts '${trusted:-no key}', not '${keys:-no key}'"
+
+# ---- Read-mes
+for readme in "$unpacked"/Readme-*.txt; do
+  name=$(basename "$readme")
+  [[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" == efbbbf ]] || fail "$name does not begin with the UTF-8 byte-order mark"
+  iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1 || fail "$name is not UTF-8"
+  grep -q $'[^\r]$\|^$' "$readme" && fail "$name has lines not ended by CR LF"
+done
+
+if ((failures)); then
+  exit 1
+fi
+echo "$(basename "$package"): layout, binaries, trusted keys and read-mes as expected"
