@@ -9,9 +9,12 @@ source_dir=$(cd "$here/../.." && pwd)
 build_dir=$1 seconds=${2:-25}
 mkdir -p "$build_dir/corpus"
 build_dir=$(cd "$build_dir" && pwd)
+# The build settings header (the plug-in's version) as the native build generates it.
+generated=$source_dir/build/native/generated
+[[ -f "$generated/build_settings.h" ]] || { echo "fuzz: no $generated/build_settings.h (build the native tree first)" >&2; exit 2; }
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$source_dir" -o "$build_dir/manifest_fuzzer" \
+  -I"$source_dir" -I"$generated" -o "$build_dir/manifest_fuzzer" \
   "$here/manifest_fuzzer.cpp" \
   "$source_dir/common/update_manifest.cpp" "$source_dir/common/manifest_rules.cpp" \
   "$source_dir/common/installer_file_name.cpp" "$source_dir/common/digest_text.cpp" \
