@@ -554,9 +554,12 @@ void HttpConnection::ApplyCheckSettings(std::wstring_view proxyHost, std::wstrin
         state.proxyPassword.clear();
         return;
     }
-    const int32_t port = ToInt32(proxyPortText);
-    if (port < 1 || port > 65535) throw ConversionError(L"プロキシのポート番号が正しくありません: " + std::wstring(proxyPortText));
-    state.proxyServer = std::wstring(proxyHost) + L":" + std::to_wstring(port);
+    // The line the check ends with names the setting, whatever is wrong with its text.
+    const std::wstring wrongPort = L"プロキシのポート番号が正しくありません: ";
+    const std::optional<int32_t> port = ParseInt32(proxyPortText);
+    if (!port) throw ConversionError(wrongPort + InvalidIntegerMessage(proxyPortText));
+    if (*port < 1 || *port > 65535) throw ConversionError(wrongPort + std::wstring(proxyPortText));
+    state.proxyServer = std::wstring(proxyHost) + L":" + std::to_wstring(*port);
     state.proxyUser = user;
     state.proxyPassword = password;
 }

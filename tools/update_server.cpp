@@ -19,6 +19,8 @@
 //   /redirect/N/...   redirects N times in a row (to /redirect/N-1/...) before serving the rest
 //   /endless/...      sends the rest's body over and over without end (chunked, no length)
 //   /empty/...        answers 200 with an empty body
+//   /proxyauth/...    answers 407, asking for basic proxy credentials whatever came: a proxy in
+//                     front of the file that wants credentials nobody gave the client
 //   /setcookie/...    redirects to the rest, setting the cookie "kelvane=present"
 //   /needcookie/...   answers 403 unless that cookie came back
 //   /echo             the body is the request line and headers as received
@@ -196,6 +198,11 @@ void Handle(const fs::path& root, StopSignal& stop, const httplib::Request& requ
             ++i;
         } else if (word == "empty") {
             response.status = 200;
+            return;
+        } else if (word == "proxyauth") {
+            response.status = 407;
+            response.set_header("Proxy-Authenticate", "Basic realm=\"kelvane-mirror-proxy\"");
+            response.set_content("proxy credentials wanted\n", "text/plain");
             return;
         } else if (word == "setcookie") {
             response.set_header("Set-Cookie", std::string(kCookie) + "; Path=/");

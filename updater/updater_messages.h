@@ -19,7 +19,6 @@ inline constexpr wchar_t kDigestMismatch[] = L"MD5が一致しませんでした
 inline constexpr wchar_t kStartingHost[] = L"Becky!を起動中です...";
 inline constexpr wchar_t kHostDidNotStart[] = L"Becky!の起動に失敗しました。";
 inline constexpr wchar_t kPressAKey[] = L"何かキーを押してください。";
-inline constexpr wchar_t kUninstallEntryNotText[] = L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。";
 
 inline std::wstring InstallerMissing(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が見つかりません。"; }
 inline std::wstring NotAnInstaller(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が違います。"; }

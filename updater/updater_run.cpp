@@ -6,8 +6,8 @@
 #include "common/boundary.h"
 #include "common/digest_text.h"
 #include "common/file_digest.h"
+#include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
-#include "uninstall_entry.h"
 #include "updater_arguments.h"
 #include "updater_messages.h"
 #include "waits.h"
@@ -70,7 +70,7 @@ void CloseHost(Console& console, const UpdaterArguments& arguments) {
     console.WriteLine(messages::ArgumentsAccepted(arguments.installerPath));
     console.WriteLine(messages::kClosingHost);
     RequestHostClose();
-    if (!WaitForHostToClose(kHostCloseTimeoutMs)) throw RunStopped(messages::kHostDidNotClose);
+    if (!WaitForHostToClose(UpdaterWaitLimits().hostCloseMs)) throw RunStopped(messages::kHostDidNotClose);
 }
 
 void Install(Console& console, const UpdaterArguments& arguments, UniqueFile checkedInstaller) {
@@ -81,7 +81,7 @@ void Install(Console& console, const UpdaterArguments& arguments, UniqueFile che
     // Once started, the installer runs from an image that the system keeps from being written.
     checkedInstaller.reset();
     if (!installer) throw RunStopped(messages::kInstallerDidNotStart);
-    switch (WaitForInstaller(installer.get(), kInstallerTimeoutMs)) {
+    switch (WaitForInstaller(installer.get(), UpdaterWaitLimits().installerMs)) {
     case InstallerWait::Ended:
         console.WriteLine(messages::kInstallerEnded);
         break;

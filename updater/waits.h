@@ -5,9 +5,19 @@
 
 namespace kelvane {
 
-inline constexpr DWORD kHostCloseTimeoutMs = 120000;
-inline constexpr DWORD kInstallerTimeoutMs = 120000;
 inline constexpr wchar_t kHostWindowClass[] = L"Becky2MainFrame";
+
+// How long a run waits for the host's window to go and for the installer to end.
+struct WaitLimits {
+    DWORD hostCloseMs;
+    DWORD installerMs;
+};
+
+inline constexpr WaitLimits kDeliveredWaitLimits{120000, 120000};
+
+// The delivered updater's. Its test copy, never delivered, takes them from its test, so that a
+// host that keeps its window and an installer that never ends take seconds.
+WaitLimits UpdaterWaitLimits();
 
 // Polls the tick count with 1 ms sleeps until more than milliseconds have passed.
 void DelayMs(DWORD milliseconds);

@@ -4,6 +4,7 @@
 // A file "installer-mode.txt" beside the program changes what it does:
 //   fail          exit with code 1 and write nothing
 //   sleep N       wait N milliseconds first, then install
+//   damage        install a host whose last byte is changed, as a broken download or disk would
 // Every run records the arguments it received, one per line, in "installer-received.txt"
 // beside the program, so that the caller's parameters can be checked.
 #include <windows.h>
@@ -15,9 +16,9 @@
 
 #include "common/boundary.h"
 #include "common/errors.h"
+#include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
-#include "uninstall_entry.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void RecordArguments(const std::wstring& folder) {
 struct Mode {
     bool fail = false;
     DWORD sleepMs = 0;
+    bool damage = false;
 };
 
 Mode ReadMode(const std::wstring& folder) {
@@ -52,20 +54,23 @@ Mode ReadMode(const std::wstring& folder) {
     file >> word;
     if (word == "fail") mode.fail = true;
     if (word == "sleep") file >> mode.sleepMs;
+    if (word == "damage") mode.damage = true;
     return mode;
 }
 
-void WriteEmbeddedHost(const std::wstring& target) {
+void WriteEmbeddedHost(const std::wstring& target, bool damage) {
     HRSRC resource = ::FindResourceW(nullptr, kEmbeddedHost, RT_RCDATA);
     HGLOBAL loaded = resource ? ::LoadResource(nullptr, resource) : nullptr;
     const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
     if (!bytes) throw kelvane::Win32Error(L"FindResourceW");
     const DWORD size = ::SizeofResource(nullptr, resource);
+    std::string host(static_cast<const char*>(bytes), size);
+    if (damage && !host.empty()) host.back() = static_cast<char>(~host.back());
 
     const kelvane::UniqueFile file(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw kelvane::Win32Error(L"CreateFileW");
     DWORD written = 0;
-    if (!::WriteFile(file.get(), bytes, size, &written, nullptr) || written != size) throw kelvane::Win32Error(L"WriteFile");
+    if (!::WriteFile(file.get(), host.data(), size, &written, nullptr) || written != size) throw kelvane::Win32Error(L"WriteFile");
 }
 
 int Install() {
@@ -76,7 +81,7 @@ int Install() {
     ::Sleep(mode.sleepMs);
     const std::wstring target = kelvane::FindHostExecutable();
     if (target.empty()) return 2;
-    WriteEmbeddedHost(target);
+    WriteEmbeddedHost(target, mode.damage);
     return 0;
 }
 

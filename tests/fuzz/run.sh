@@ -1,29 +1,52 @@
 #!/usr/bin/env bash
 # Usage: tests/fuzz/run.sh BUILD_DIR [SECONDS]
 # Builds the manifest codec's libFuzzer target with clang (AddressSanitizer and UBSan) and runs
-# it for a bounded time from the seed pages. Fails on any crash or sanitizer report.
+# it for a bounded time from the seed pages, the large pages made below and the dictionary of the
+# page's keys. Fails on any crash, sanitizer report or finding of the target.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 build_dir=$1 seconds=${2:-25}
 mkdir -p "$build_dir/corpus"
 build_dir=$(cd "$build_dir" && pwd)
+# The build settings header (the plug-in's version) as the native build generates it.
+generated=$source_dir/build/native/generated
+[[ -f "$generated/build_settings.h" ]] || { echo "fuzz: no $generated/build_settings.h (build the native tree first)" >&2; exit 2; }
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$source_dir" -o "$build_dir/manifest_fuzzer" \
+  -I"$source_dir" -I"$generated" -o "$build_dir/manifest_fuzzer" \
   "$here/manifest_fuzzer.cpp" \
   "$source_dir/common/update_manifest.cpp" "$source_dir/common/manifest_rules.cpp" \
   "$source_dir/common/installer_file_name.cpp" "$source_dir/common/digest_text.cpp" \
-  "$source_dir/common/base64.cpp" "$source_dir/common/errors.cpp" "$source_dir/common/integer_text.cpp"
+  "$source_dir/common/base64.cpp" "$source_dir/common/errors.cpp" "$source_dir/common/integer_text.cpp" \
+  "$source_dir/common/manifest_signature.cpp" \
+  "$source_dir/tools/manifest_page.cpp" "$source_dir/tools/manifest_inspection.cpp" \
+  "$source_dir/tools/page_signature.cpp" "$source_dir/tools/manifest_signing_unavailable.cpp"
 
-# Each input is both a page and a manifest text; big inputs test the cost on large pages. A
-# linear pass over the largest input takes milliseconds; one that costs the square of its length
-# takes seconds and gigabytes (a seed holds thousands of mirror keys on one line), which the
-# time and memory limits turn into findings.
-# A fixed seed keeps the run repeatable: a finding shows up again in the next run.
-"$build_dir/manifest_fuzzer" -seed=1 -max_total_time="$seconds" -max_len=65536 -timeout=1 -rss_limit_mb=1024 \
-  -print_final_stats=1 -artifact_prefix="$build_dir/" "$build_dir/corpus" "$here/seeds" 2>"$build_dir/fuzz.log" || {
-  tail -n 60 "$build_dir/fuzz.log" >&2
+# Pages as large as the plug-in takes (1 MiB) in the shapes that would cost more than linear
+# time if anything looked back or ahead once per key: thousands of keys on one line, a value of
+# blanks the whole page long, a line per mirror, a version without its colon, the start tag
+# nearly matched over and over.
+large=$build_dir/large-seeds
+rm -rf "$large" && mkdir -p "$large"
+mib=1048576
+{ printf 'count=2147483647\r\n'; printf 'site%d=' $(seq 0 95000); } >"$large/keys-on-one-line"
+{ printf 'count=1\r\nsite0='; head -c $((mib - 64)) /dev/zero | tr '\0' ' '; printf ',http://m/bk270.exe\r\n'; } >"$large/blank-value"
+printf 'site1=http://r/,http://m.example/bk270.exe\n%.0s' $(seq 23000) >"$large/a-line-per-mirror"
+{ printf 'ver='; head -c $((mib - 8)) /dev/zero | tr '\0' 'x'; } >"$large/version-without-colon"
+printf '<FONT COLOR="#FFFFF\n%.0s' $(seq 50000) >"$large/start-tag-nearly"
+
+fail() {
+  tail -n 60 "$1" >&2
   exit 1
 }
+
+# The target holds each input to a processor-time budget linear in its size; -timeout is only the
+# backstop for an input that never ends. The large pages run once each: mutated, they would take
+# the fuzzing's time. A fixed seed keeps the run repeatable: a finding shows up again in the next run.
+"$build_dir/manifest_fuzzer" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build_dir/" "$large"/* \
+  2>"$build_dir/large-pages.log" || fail "$build_dir/large-pages.log"
+"$build_dir/manifest_fuzzer" -seed=1 -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  -dict="$here/manifest.dict" -print_final_stats=1 -artifact_prefix="$build_dir/" \
+  "$build_dir/corpus" "$here/seeds" 2>"$build_dir/fuzz.log" || fail "$build_dir/fuzz.log"
 grep -E '^stat::number_of_executed_units|^Done' "$build_dir/fuzz.log" || true

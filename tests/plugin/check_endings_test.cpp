@@ -17,9 +17,6 @@ using ::testing::HasSubstr;
 
 using Dialogs = std::vector<std::pair<std::wstring, std::wstring>>;
 
-// The host's folder as the test made it, and as a check must leave it outside the data folder.
-const std::vector<std::wstring> kHostFiles = {L"B2xp.exe", L"PlugIns\\Kelvane.dll", L"report.txt", L"script.txt"};
-
 const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kFirstLineCurrent = L"plain:current,plain:none,plain:none,plain:none";
 const std::wstring kPeriodicSentence = L"\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。";
@@ -254,6 +251,8 @@ TEST_P(RefusedPage, EndsWithOneLineAndTheWindowIdleHavingWrittenNothing) {
 INSTANTIATE_TEST_SUITE_P(Pages, RefusedPage, ::testing::Values(
     RefusedPageCase{"QuotedDigest", [](ManifestPage& p, const ServedFolder&) { p.md5 = "X\" \"Y"; }, L"\"md5=\""},
     RefusedPageCase{"ShortDigest", [](ManifestPage& p, const ServedFolder&) { p.md5 = "0123456789ABCDEF"; }, L"\"md5=\""},
+    RefusedPageCase{"DigestNotHexadecimal", [](ManifestPage& p, const ServedFolder&) { p.md5 = std::string(32, 'G'); }, L"\"md5=\""},
+    RefusedPageCase{"DigestOfAnotherLength", [](ManifestPage& p, const ServedFolder&) { p.md5 = std::string(64, 'A'); }, L"\"md5=\""},
     RefusedPageCase{"HostDigestWithAPath",
                     [](ManifestPage& p, const ServedFolder&) { p.b2md5 = "..\\..\\00112233445566778899AABBCCDD"; },
                     L"\"b2md5=\""},
@@ -261,6 +260,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, RefusedPage, ::testing::Values(
                     [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("..\\..\\bkevil.exe")}; }, L"site"},
     RefusedPageCase{"InstallerNameWithAQuote",
                     [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk\"x\".exe")}; }, L"site"},
+    RefusedPageCase{"InstallerNameWithAStream",
+                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk270.exe:hidden")}; }, L"site"},
+    RefusedPageCase{"InstallerNameTooLong",
+                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk" + std::string(300, 'x') + ".exe")}; },
+                    L"site"},
     RefusedPageCase{"InstallerTheUpdaterWouldRefuse",
                     [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("setup.exe")}; }, L"site"},
     RefusedPageCase{"PluginVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.kelvanever = "1.1"; },
@@ -295,7 +299,7 @@ TEST_F(CheckEndings, AProxyPortThatIsNoNumberEndsWithOneLineAndTheWindowIdle) {
     const HostRun run = Run({SetText(LabeledEdit1, L"proxy.example"), SetText(LabeledEdit2, L"80x"),
                              std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
     ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
-    EXPECT_THAT(StatusOf(run), HasSubstr(L"80x")) << run.Text();
+    EXPECT_THAT(StatusOf(run), HasSubstr(L"プロキシのポート番号が正しくありません: ''80x''")) << run.Text();
     EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 0u);
 }
 

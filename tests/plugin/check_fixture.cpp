@@ -32,9 +32,16 @@ std::string CurrentTestName() {
     return name;
 }
 
-// Bytes that look like nothing in particular, the same in every run.
-std::string InstallerBytes(size_t size) {
-    std::string bytes = "MZ";
+std::string InstallerBytes(size_t size) { return "MZ" + ArbitraryBytes(size - 2); }
+
+ReportLine ControlLine(const HostRun& run, int id) { return run.Control(id); }
+std::wstring Field(const ReportLine& line, size_t index) { return index < line.size() ? line[index] : L"<missing>"; }
+
+}  // namespace
+
+std::string ArbitraryBytes(size_t size) {
+    std::string bytes;
+    bytes.reserve(size);
     uint32_t state = 12345;
     while (bytes.size() < size) {
         state = state * 1103515245 + 12345;
@@ -42,11 +49,6 @@ std::string InstallerBytes(size_t size) {
     }
     return bytes;
 }
-
-ReportLine ControlLine(const HostRun& run, int id) { return run.Control(id); }
-std::wstring Field(const ReportLine& line, size_t index) { return index < line.size() ? line[index] : L"<missing>"; }
-
-}  // namespace
 
 uint32_t DrawForMirror(int n, int count) {
     // The smallest draw whose share of count + 1 choices is n.
@@ -158,6 +160,15 @@ std::wstring Answer(const std::wstring& caption, const std::wstring& button, boo
 
 std::wstring SetText(int controlId, const std::wstring& text) {
     return L"settext\t" + std::to_wstring(controlId) + L"\t" + text;
+}
+
+std::vector<std::wstring> UseTestProxy(const std::wstring& user, const std::wstring& password) {
+    const auto own = [](const std::wstring& value, const wchar_t* variable) { return value == L"*" ? Environment(variable) : value; };
+    // The proxy by a name of its own: Wine's WinHTTP talks to a proxy as to the server itself when
+    // both go by the same host name, as 127.0.0.1 would here.
+    return {SetText(form1::LabeledEdit1, L"localhost"), SetText(form1::LabeledEdit2, Environment(L"KELVANE_TEST_PROXY_PORT")),
+            SetText(form1::LabeledEdit3, own(user, L"KELVANE_TEST_PROXY_USER")),
+            SetText(form1::LabeledEdit4, own(password, L"KELVANE_TEST_PROXY_PASSWORD"))};
 }
 
 std::vector<std::wstring> AcceptInstall() { return {Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes)}; }
@@ -284,6 +295,44 @@ std::vector<std::wstring> CheckTest::FilesOutsideAppPath() const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+HostRun MirrorTest::DownloadFrom(const std::vector<std::string>& sites, const std::string& count,
+                                 const std::vector<std::wstring>& thenAnswer, DWORD timeLimitMs) {
+    ManifestPage page = NewerHostPage();
+    page.sites = sites;
+    page.count = count;
+    Publish(page);
+    std::vector<std::wstring> steps = AcceptInstall();
+    steps.insert(steps.end(), thenAnswer.begin(), thenAnswer.end());
+    return RunMenuCheck(steps, timeLimitMs);
+}
+
+std::string MirrorTest::Mirror(const std::string& misbehaviour, int n) const {
+    return "http://mirror" + std::to_string(n) + ".example/," + served->Url("bk270.exe", misbehaviour);
+}
+
+void MirrorTest::ExpectGivenUpAfter(const HostRun& run, size_t requests) {
+    ExpectWindow(run, {.checkEnabled = false, .stageLines = L"plain:finished,bold:current,plain:none,plain:none"});
+    EXPECT_NE(StatusOf(run).find(L"なんらかの問題でダウンロードできませんでした。"), std::wstring::npos) << run.Text();
+    EXPECT_EQ(served->RequestsFor("bk270.exe"), requests);
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
+    EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
+    // What the check wrote before the download, and nothing since.
+    EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), ToWide(kNewHostNumber, CP_UTF8));
+    EXPECT_EQ(ConfirmationRecord(), (std::pair{0, -1}));
+    EXPECT_EQ(UpdaterCommandLine(false), L"");
+}
+
+void MirrorTest::ExpectPartOfTheInstallerRefused(const HostRun& run) {
+    ExpectWindow(run, {.checkEnabled = true, .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
+                       .status = L"MD5チェック中です。\r\nダウンロードに失敗しました。"});
+    const auto size = fs::file_size(AppPath() / L"bk270.exe");
+    EXPECT_GT(size, 0u);
+    EXPECT_LT(size, installer.size());
+    EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
+    EXPECT_EQ(UpdaterCommandLine(false), L"");
 }
 
 }  // namespace kelvane::testing_host

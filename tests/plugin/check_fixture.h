@@ -30,9 +30,15 @@ inline constexpr wchar_t kPlainCaption[] = L"Kelvane";
 inline constexpr wchar_t kErrorCaption[] = L"エラー";
 inline constexpr wchar_t kWindowCaption[] = L"Kelvane";
 
+// The host's folder as the test made it, and as a check must leave it outside the data folder.
+inline const std::vector<std::wstring> kHostFiles = {L"B2xp.exe", L"PlugIns\\Kelvane.dll", L"report.txt", L"script.txt"};
+
 // Today as the test copy sees it, and its file-date stamp.
 inline constexpr wchar_t kToday[] = L"2026-12-16";
 inline constexpr wchar_t kTodayStamp[] = L"1569718272";
+// Bytes that look like nothing in particular, the same in every run.
+std::string ArbitraryBytes(size_t size);
+
 // A draw that wins the periodic trigger's one-in-five.
 inline constexpr uint32_t kWinningDraw = 0x9999999A;
 // The draw that picks mirror n of mirrors 0 to count.
@@ -101,6 +107,9 @@ std::vector<std::pair<std::wstring, std::wstring>> AnsweredDialogs(const HostRun
 // Script lines.
 std::wstring Answer(const std::wstring& caption, const std::wstring& button, bool tick = false);
 std::wstring SetText(int controlId, const std::wstring& text);
+// Filling the window's proxy boxes with the test servers' proxy and these credentials; "*"
+// stands for the proxy's own user name or password.
+std::vector<std::wstring> UseTestProxy(const std::wstring& user = L"*", const std::wstring& password = L"*");
 // Declining the release notes and accepting the install: the way to the download.
 std::vector<std::wstring> AcceptInstall();
 
@@ -146,6 +155,22 @@ protected:
 
 private:
     std::wstring storeKey_;  // the test's own confirmation store
+};
+
+// Checks that go on to the download, with mirrors of the test's choosing.
+class MirrorTest : public CheckTest {
+protected:
+    // A check from the menu that accepts the install of a page with these mirrors, then gives
+    // the further answers.
+    HostRun DownloadFrom(const std::vector<std::string>& sites, const std::string& count,
+                         const std::vector<std::wstring>& thenAnswer, DWORD timeLimitMs = HostSandbox::kDefaultTimeLimitMs);
+    // A mirror line: mirror n's Referer, the test's installer behind the misbehaviour.
+    std::string Mirror(const std::string& misbehaviour, int n = 0) const;
+
+    // The download given up, after the server was asked this many times for the installer.
+    void ExpectGivenUpAfter(const HostRun& run, size_t requests);
+    // A body cut short ends the download all the same; the digest then tells.
+    void ExpectPartOfTheInstallerRefused(const HostRun& run);
 };
 
 }  // namespace kelvane::testing_host

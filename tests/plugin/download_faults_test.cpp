@@ -12,41 +12,7 @@ namespace fs = std::filesystem;
 using namespace form1;
 using ::testing::HasSubstr;
 
-class Mirrors : public CheckTest {
-protected:
-    HostRun DownloadFrom(const std::vector<std::string>& sites, const std::string& count,
-                         const std::vector<std::wstring>& thenAnswer, DWORD timeLimitMs = HostSandbox::kDefaultTimeLimitMs) {
-        ManifestPage page = NewerHostPage();
-        page.sites = sites;
-        page.count = count;
-        Publish(page);
-        std::vector<std::wstring> steps = AcceptInstall();
-        steps.insert(steps.end(), thenAnswer.begin(), thenAnswer.end());
-        return RunMenuCheck(steps, timeLimitMs);
-    }
-
-    std::string Mirror(const std::string& misbehaviour, int n = 0) const {
-        return "http://mirror" + std::to_string(n) + ".example/," + served->Url("bk270.exe", misbehaviour);
-    }
-
-    void ExpectGivenUpAfter(const HostRun& run, size_t attempts) {
-        ExpectWindow(run, {.checkEnabled = false, .stageLines = L"plain:finished,bold:current,plain:none,plain:none"});
-        EXPECT_THAT(StatusOf(run), HasSubstr(L"なんらかの問題でダウンロードできませんでした。")) << run.Text();
-        EXPECT_EQ(served->RequestsFor("bk270.exe"), attempts);
-        EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
-        EXPECT_EQ(UpdaterCommandLine(false), L"");
-    }
-
-    // A body cut short ends the download all the same; the digest then tells.
-    void ExpectPartOfTheInstallerRefused(const HostRun& run) {
-        ExpectWindow(run, {.checkEnabled = true, .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
-                           .status = L"MD5チェック中です。\r\nダウンロードに失敗しました。"});
-        const auto size = fs::file_size(AppPath() / L"bk270.exe");
-        EXPECT_GT(size, 0u);
-        EXPECT_LT(size, installer.size());
-        EXPECT_EQ(UpdaterCommandLine(false), L"");
-    }
-};
+class Mirrors : public MirrorTest {};
 
 const std::wstring kGiveUp = Answer(kPlainCaption, kOk);
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/errors.h"
-#include "host_location.h"
+#include "common/host_location.h"
 #include "updater_arguments.h"
 
 namespace kelvane {

@@ -1,6 +1,7 @@
 // Kelvanew end to end under Wine with the stand-in host and installer: the console bytes it
 // writes, the standard input it reads, and what it does to the installed host.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@
 #include "common/code_page_text.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
+#include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
-#include "uninstall_entry.h"
 #include "wine_test_support.h"
 
 namespace kelvane {
@@ -78,6 +79,25 @@ void SetUninstallValue(DWORD type, const void* data, DWORD size) {
 
 void RemoveUninstallEntry() { ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kHostUninstallKey, KEY_WOW64_32KEY, 0); }
 
+// Ends every process started from this program file; false when none was running.
+bool EndProcessesOf(const std::wstring& program) {
+    const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{sizeof entry};
+    bool found = false;
+    for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        const UniqueHandleObject process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (!process || !::QueryFullProcessImageNameW(process.get(), 0, image, &size) || ::lstrcmpiW(image, program.c_str()) != 0)
+            continue;
+        found = true;
+        ::TerminateProcess(process.get(), 0);
+        ::WaitForSingleObject(process.get(), kHangGuardMs);
+    }
+    return found;
+}
+
 struct KelvanewRun {
     std::string output;
     LONGLONG inputConsumed = -1;
@@ -139,9 +159,10 @@ protected:
         return false;
     }
 
-    // Runs Kelvanew with the given command-line tail; standard input holds two lines. whileRunning
-    // is called once Kelvanew has started.
-    KelvanewRun RunKelvanew(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr) const {
+    // Runs Kelvanew (or another build of it) with the given command-line tail; standard input
+    // holds two lines. whileRunning is called once Kelvanew has started.
+    KelvanewRun RunKelvanew(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr,
+                            const char* program = KELVANEW_PATH) const {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         testing::WriteBytes(folder_ / L"stdin.txt", kInput);
         const UniqueFile input(::CreateFileW((folder_ / L"stdin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
@@ -151,7 +172,7 @@ protected:
         KelvanewRun run;
         if (!input || !output) return run;
         const UniqueHandleObject process =
-            testing::StartProcess(L"\"" + WinePath(KELVANEW_PATH) + L"\" " + arguments, input.get(), output.get());
+            testing::StartProcess(L"\"" + WinePath(program) + L"\" " + arguments, input.get(), output.get());
         if (whileRunning) whileRunning();
         run.exitCode = testing::WaitForExit(process.get());
         LARGE_INTEGER position{};
@@ -301,17 +322,30 @@ TEST_F(UpdaterRunTest, HoldsTheCheckedInstallerAgainstWritingUntilItHasStarted) 
 }
 
 TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
-    PlaceOldHost();
-    RegisterHost();
-    PlaceInstaller();
-    std::wstring lowerCase = FileDigest(WinePath(NEW_HOST_PATH), false);
-    for (wchar_t& c : lowerCase) c = static_cast<wchar_t>(std::towlower(c));
+    struct Case {
+        const char* name;
+        const wchar_t* installerMode;
+        bool lowerCaseDigest;
+    };
+    const Case cases[] = {
+        {"the expected digest in lower case", L"", true},
+        {"a host the installer damaged", L"damage", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceOldHost();
+        RegisterHost();
+        PlaceInstaller(c.installerMode);
+        std::wstring digest = FileDigest(WinePath(NEW_HOST_PATH), false);
+        if (c.lowerCaseDigest)
+            for (wchar_t& character : digest) character = static_cast<wchar_t>(std::towlower(character));
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + lowerCase + L"\" install");
+        const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
 
-    ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
-    EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
-    EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr);
+        ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
+        EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
+        EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr);
+    }
 }
 
 TEST_F(UpdaterRunTest, ReportsAnInstallerThatDoesNotStart) {
@@ -323,6 +357,45 @@ TEST_F(UpdaterRunTest, ReportsAnInstallerThatDoesNotStart) {
 
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
                               L"インストールを行ってください。", L"Becky!のインストーラーの起動に失敗しました。"}));
+}
+
+// The updater's test copy waits this long for the host's window and for the installer.
+constexpr wchar_t kShortWaitMs[] = L"3000";
+
+TEST_F(UpdaterRunTest, GivesUpOnAHostThatKeepsItsWindowWithoutStartingTheInstaller) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\" --refuse-close");
+    ASSERT_TRUE(WaitForHostWindow());
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
+
+    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install S", nullptr, KELVANEW_TEST_COPY_PATH);
+
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
+    ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"", L"Becky!を終了する事が出来ませんでした。"}));
+    EXPECT_EQ(InstallerReceived(), kNotStarted);
+    EXPECT_EQ(::WaitForSingleObject(host.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was ended";
+    ::TerminateProcess(host.get(), 0);
+    testing::WaitForExit(host.get());
+}
+
+TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesNorRestartsTheHost) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller(L"sleep 600000");
+    const std::string oldHost = testing::ReadBytes(Host());
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
+
+    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install",
+                                        nullptr, KELVANEW_TEST_COPY_PATH);
+
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
+    ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
+                              L"インストールを行ってください。", L"タイムアウト"}));
+    EXPECT_TRUE(EndProcessesOf(Installer())) << "the installer was not left running";
+    EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr) << "a host was started";
+    EXPECT_TRUE(testing::ReadBytes(Host()) == oldHost);
 }
 
 TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeReadOrStarted) {

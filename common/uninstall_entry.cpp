@@ -1,4 +1,4 @@
-#include "uninstall_entry.h"
+#include "common/uninstall_entry.h"
 
 #include <windows.h>
 
@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/host_location.h"
 #include "common/unique_handle.h"
-#include "host_location.h"
-#include "updater_messages.h"
 
 namespace kelvane {
 namespace {
@@ -31,7 +30,7 @@ std::wstring ReadHostUninstallString() {
     DWORD type = 0;
     DWORD size = 0;
     if (::RegQueryValueExW(key.get(), kUninstallStringValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
-    if (type != REG_SZ && type != REG_EXPAND_SZ) throw DisplayableError(messages::kUninstallEntryNotText);
+    if (type != REG_SZ && type != REG_EXPAND_SZ) throw DisplayableError(kUninstallEntryNotText);
 
     // One spare character, so that a value stored without its terminating null still ends in one.
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');

@@ -1,4 +1,5 @@
-// The host's uninstall entry in the machine's registry, which names where the host is installed.
+// The host's uninstall entry in the machine's registry, which names where the host is installed:
+// the updater verifies and restarts the host found there, and the stand-in installer writes it there.
 #pragma once
 
 #include <string>
@@ -7,10 +8,12 @@ namespace kelvane {
 
 inline constexpr wchar_t kHostUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\B2";
 inline constexpr wchar_t kUninstallStringValue[] = L"UninstallString";
+inline constexpr wchar_t kUninstallEntryNotText[] = L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。";
 
 // The entry's "UninstallString", read in the 32-bit registry view where the 32-bit host
 // registers itself; an expandable string comes back expanded. Empty when the key or the value
-// is missing or unreadable. A value of another registry type raises a DisplayableError.
+// is missing or unreadable. A value of another registry type raises a DisplayableError with
+// kUninstallEntryNotText.
 std::wstring ReadHostUninstallString();
 
 // Where the installed host executable is expected; empty when the entry names nothing.

@@ -1,4 +1,4 @@
-#include "host_location.h"
+#include "common/host_location.h"
 
 namespace kelvane {
 namespace {

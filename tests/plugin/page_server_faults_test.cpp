@@ -1,0 +1,160 @@
+// A manifest page server that misbehaves, and a proxy that wants other credentials: the check
+// ends as a failed fetch, or, for junk fetched fine, with one line and the window idle; either
+// way having written nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "build_settings.h"
+#include "check_fixture.h"
+#include "plugin/form1_controls.h"
+#include "tools/manifest_page.h"
+
+namespace kelvane::testing_host {
+namespace {
+
+using namespace form1;
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr char kPage[] = "ver/kelvane.html";
+const std::wstring kChecking = L"Verチェック中です。";
+const std::wstring kConnectionFailed = L"なんらかの原因で接続できませんでした。";
+
+class PageServerFaults : public CheckTest {
+protected:
+    // A page that, fetched as it is, ends the check up to date.
+    std::string UpToDatePage() const {
+        ManifestPage page = NewerHostPage();
+        page.ver = std::string("2.65:") + kOldHostNumber;
+        return publish::WriteManifestPage(page.Text(), settings::kScramblerKey);
+    }
+    void PublishUpToDatePage() { served->Put(kPage, UpToDatePage()); }
+
+    void ServePageFrom(const std::wstring& address) {
+        ::SetEnvironmentVariableW(L"KELVANE_TEST_MANIFEST_URL", address.c_str());
+    }
+
+    void ExpectConnectionFailed(const HostRun& run) {
+        EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+        ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false,
+                           .status = kChecking + L"\r\n" + kConnectionFailed, .windowShown = true});
+    }
+
+    // Nothing outside the data folder, and nothing in it but the updater the test put there.
+    void ExpectNothingWritten() {
+        EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
+        EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvanew.exe"}));
+        EXPECT_EQ(ConfirmationRecord(), (std::pair{-1, -1}));
+    }
+};
+
+// ---- Faults of the fetch: every one ends as a failed fetch ---------------------------------------
+
+struct FetchFaultCase {
+    const char* name;
+    std::wstring (*address)(const ServedFolder& served);
+    size_t pageBytes;        // the page grown to this size with a comment; 0: as published
+    ULONGLONG readTimeOut;   // the check's read time-out is what ends it: it lasts at least this
+};
+
+class FetchFault : public PageServerFaults, public ::testing::WithParamInterface<FetchFaultCase> {};
+
+TEST_P(FetchFault, EndsAsAFailedFetchHavingWrittenNothing) {
+    std::string page = UpToDatePage();
+    if (const size_t size = GetParam().pageBytes) page += "<!--" + std::string(size - page.size() - 7, 'x') + "-->";
+    served->Put(kPage, page);
+    ServePageFrom(GetParam().address(*served));
+    const ULONGLONG start = ::GetTickCount64();
+    const HostRun run = RunMenuCheck({});
+    const ULONGLONG elapsed = ::GetTickCount64() - start;
+
+    ExpectConnectionFailed(run);
+    ExpectNothingWritten();
+    EXPECT_GE(elapsed, GetParam().readTimeOut);
+    // Nothing waits past the read time-out: only the host's start and the check's own steps add to it.
+    EXPECT_LT(elapsed, GetParam().readTimeOut + 15000);
+}
+
+std::wstring Misbehaving(const ServedFolder& served, const char* misbehaviour) { return served.WideUrl(kPage, misbehaviour); }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FetchFault, ::testing::Values(
+    FetchFaultCase{"NobodyListens", [](const ServedFolder&) { return std::wstring(L"http://127.0.0.1:1/ver/kelvane.html"); }, 0, 0},
+    FetchFaultCase{"ServerError", [](const ServedFolder& s) { return Misbehaving(s, "status/500/"); }, 0, 0},
+    FetchFaultCase{"EndlessRedirects", [](const ServedFolder& s) { return Misbehaving(s, "redirect/100000/"); }, 0, 0},
+    FetchFaultCase{"HeadersPastTheReadTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "delay/12500/"); }, 0, 10000},
+    FetchFaultCase{"BodyStalledPastTheReadTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "stall/12500/"); }, 0, 10000},
+    FetchFaultCase{"ClosedMidPage", [](const ServedFolder& s) { return Misbehaving(s, "drop/"); }, 0, 0},
+    FetchFaultCase{"PageOverOneMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, (size_t{1} << 20) + 1, 0},
+    FetchFaultCase{"PageOfSeveralMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, size_t{6} << 20, 0},
+    FetchFaultCase{"EndlessPage", [](const ServedFolder& s) { return Misbehaving(s, "endless/"); }, 0, 0}),
+    [](const ::testing::TestParamInfo<FetchFaultCase>& info) { return info.param.name; });
+
+// ---- Junk fetched fine: one line, the window idle ------------------------------------------------
+
+struct JunkPageCase {
+    const char* name;
+    std::string (*page)();
+    const char* misbehaviour;
+};
+
+class JunkPage : public PageServerFaults, public ::testing::WithParamInterface<JunkPageCase> {};
+
+TEST_P(JunkPage, EndsWithOneLineAndTheWindowIdleHavingWrittenNothing) {
+    served->Put(kPage, GetParam().page());
+    ServePageFrom(served->WideUrl(kPage, GetParam().misbehaviour));
+    const HostRun run = RunMenuCheck({});
+
+    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false, .windowShown = true});
+    // The line names what it could not read: without a version, nothing can be compared.
+    const std::wstring status = StatusOf(run);
+    EXPECT_THAT(status, StartsWith(kChecking + L"  ")) << run.Text();
+    EXPECT_THAT(status.substr(kChecking.size() + 2), HasSubstr(L"\"ver=\"")) << run.Text();
+    EXPECT_EQ(status.find(L"  ", kChecking.size() + 2), std::wstring::npos) << "more than one line\n" << run.Text();
+    ExpectNothingWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, JunkPage, ::testing::Values(
+    JunkPageCase{"RandomBytes", [] { return ArbitraryBytes(256 * 1024); }, ""},
+    JunkPageCase{"BlockThatDecodesToRandomBytes",
+                 [] { return publish::WriteManifestPage(ArbitraryBytes(48 * 1024), settings::kScramblerKey); }, ""},
+    JunkPageCase{"EmptyAnswer", [] { return std::string("never sent"); }, "empty/"}),
+    [](const ::testing::TestParamInfo<JunkPageCase>& info) { return info.param.name; });
+
+// ---- The proxy of the window's boxes --------------------------------------------------------------
+
+struct ProxyCase {
+    const char* name;
+    std::wstring user;      // "*": the proxy's own
+    std::wstring password;  // "*": the proxy's own
+    bool fetched;
+};
+
+class ProxyCredentials : public PageServerFaults, public ::testing::WithParamInterface<ProxyCase> {};
+
+TEST_P(ProxyCredentials, OnlyThoseTheProxyWantsFetchThePage) {
+    PublishUpToDatePage();
+    std::vector<std::wstring> script = UseTestProxy(GetParam().user, GetParam().password);
+    script.insert(script.end(), {std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
+    const HostRun run = Run(script);
+
+    if (GetParam().fetched) {
+        ExpectWindow(run, {.checkEnabled = true, .status = L"最新VerのBecky!(2.65)であろうと思われます。\r\n"
+                                                           L"KelvaneはBecky!の新しい更新がないか定期的に確認します。"});
+    } else {
+        ExpectConnectionFailed(run);
+    }
+    EXPECT_EQ(served->RequestsFor(kPage), GetParam().fetched ? 1u : 0u);
+    ExpectNothingWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(Credentials, ProxyCredentials, ::testing::Values(
+    ProxyCase{"TheProxysOwn", L"*", L"*", true},
+    ProxyCase{"AnotherPassword", L"*", L"not-the-password", false},
+    ProxyCase{"AnotherUser", L"somebody", L"*", false},
+    ProxyCase{"None", L"", L"", false}),
+    [](const ::testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kelvane::testing_host

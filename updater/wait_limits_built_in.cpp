@@ -1,0 +1,8 @@
+// The delivered updater's waits: nothing in them can be changed from outside.
+#include "waits.h"
+
+namespace kelvane {
+
+WaitLimits UpdaterWaitLimits() { return kDeliveredWaitLimits; }
+
+}  // namespace kelvane
