@@ -55,7 +55,7 @@ using UniqueInternet = UniqueHandle<NullHandleTraits<HINTERNET, &::WinHttpCloseH
 }
 
 [[noreturn]] void ThrowTooLarge(const std::wstring& url, const std::wstring& detail) {
-    throw HttpError(L"応答が大きすぎます (" + detail + L"): " + url);
+    throw HttpBodyTooLarge(L"応答が大きすぎます (" + detail + L"): " + url);
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ public:
     using DisplayableError::DisplayableError;
 };
 
+// An answer larger than the request allows: what it delivered before its limit is no body anyone
+// asked for.
+class HttpBodyTooLarge : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // The progress of a body: begin with the expected total (0 when the server gives none), work
 // with the bytes received so far, end once the body is done or the request has failed. None is
 // called again once the transfer ends with OperationCancelled.

@@ -57,6 +57,13 @@ public:
 
     bool Empty() const noexcept { return size_ == 0; }
 
+    // Back to an empty file: what arrived is no installer.
+    void Discard() {
+        if (!::SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !::SetEndOfFile(file_.get()))
+            ThrowNotSaved(path_);
+        size_ = 0;
+    }
+
     void KeepAs(const std::wstring& path) {
         file_.reset();
         if (!::MoveFileExW(path_.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) ThrowNotSaved(path);
@@ -132,6 +139,9 @@ std::wstring CheckRun::DownloadInstaller() {
                                       [&](const char* bytes, size_t count) { download.Append(bytes, count); });
                 // An empty answer is a failed attempt too: a mirror cannot keep the check asking for ever.
                 attemptFailed = download.Empty();
+            } catch (const HttpBodyTooLarge&) {
+                // An answer past the installer's limit is junk however it ends: not kept, not digested.
+                download.Discard();
             } catch (const HttpError&) {
             }
             if (!download.Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;

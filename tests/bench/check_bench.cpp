@@ -21,7 +21,7 @@
 #include "plugin/check_flow.h"
 #include "plugin/form1.h"
 #include "plugin/form1_controls.h"
-#include "plugin/visual_styles.h"
+#include "plugin/plugin_module.h"
 #include "stopwatch.h"
 #include "tools/manifest_page.h"
 

@@ -47,26 +47,22 @@ TEST_F(MirrorFaults, AProxyInFrontOfTheMirrorWantingOtherCredentialsFailsEveryAt
     ExpectGivenUpAfter(run, 3);
 }
 
-TEST_F(MirrorFaults, AnEndlessInstallerIsCutAtTheLimitAndNeverSavedWhole) {
-    // The installer's limit is 1 GiB, which arrives in 10 to 20 s here; the host is closed once
-    // the download has ended. The data folder is kept in memory where the system allows, so that
-    // the gigabyte costs no disk.
+// An answer past the installer's limit of 1 GiB (which arrives in 10 to 20 s here) is thrown away
+// like a failed attempt, and the next mirror is tried. The data folder is kept in memory where the
+// system allows, so that the gigabyte costs no disk.
+TEST_F(MirrorFaults, AnEndlessInstallerIsCutAtTheLimitThrownAwayAndTheNextMirrorTried) {
     const ScopedMount inMemory = ScopedMount::SmallDisk(AppPath(), 1100 * 1024);
-    ManifestPage page = NewerHostPage();
-    page.sites = {Mirror("endless/")};
-    Publish(page);
+    if (inMemory.Made()) fs::copy_file(HostSandbox::BuildPath(KELVANE_UPDATER_RECORDER), AppPath() / L"Kelvanew.exe");
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", DrawsFor({0, 1}, 1).c_str());
     const ULONGLONG start = ::GetTickCount64();
-    std::vector<std::wstring> script = {std::wstring(L"menu\t") + kCheckCommand};
-    for (const std::wstring& step : AcceptInstall()) script.push_back(step);
-    script.insert(script.end(), {L"awaittext\t" + std::to_wstring(Memo1) + L"\tMD5チェック中です。", L"close"});
-    const HostRun run = Run(script, L"--close-at-once", 300000);
+    const HostRun run = DownloadFrom({Mirror("endless/", 0), Mirror("", 1)}, "1", {}, 300000);
     const ULONGLONG elapsed = ::GetTickCount64() - start;
 
-    EXPECT_EQ(served->RequestsFor("bk270.exe"), 1u);
-    const uintmax_t saved = fs::file_size(AppPath() / L"bk270.exe");
-    EXPECT_LE(saved, uintmax_t{1} << 30);
-    EXPECT_GT(saved, (uintmax_t{1} << 30) - (uintmax_t{1} << 20));
-    std::cout << "an endless installer cut at " << saved << " bytes after " << elapsed << " ms\n";
+    ExpectWindow(run, {.checkEnabled = true, .status = L"インストール中です。"});
+    EXPECT_EQ(served->Requests().size(), 3u);  // the page, the endless mirror, the good one
+    EXPECT_EQ(ReadFileBytes(AppPath() / L"bk270.exe"), installer);
+    EXPECT_FALSE(UpdaterCommandLine().empty());
+    std::cout << "an endless installer cut and thrown away, the next mirror's taken, after " << elapsed << " ms\n";
 }
 
 }  // namespace
