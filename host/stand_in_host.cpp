@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "common/code_page_text.h"
+#include "common/host_location.h"
 #include "common/integer_text.h"
 #include "common/unique_handle.h"
 #include "host/host_exports.h"
@@ -35,7 +36,6 @@
 namespace kelvane::standin {
 namespace {
 
-constexpr wchar_t kMainWindowClass[] = L"Becky2MainFrame";
 constexpr UINT_PTR kMinuteTimer = 1;
 constexpr UINT_PTR kScriptTimer = 2;
 constexpr UINT_PTR kWatchdogTimer = 3;
@@ -243,11 +243,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     windowClass.hInstance = instance;
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
-    windowClass.lpszClassName = kMainWindowClass;
+    windowClass.lpszClassName = kelvane::kHostWindowClass;
     if (!::RegisterClassExW(&windowClass)) return 1;
 
     const HMENU menu = CreateMainMenu();
-    HWND window = ::CreateWindowExW(0, kMainWindowClass, L"Becky! Internet Mail (stand-in)", WS_OVERLAPPEDWINDOW,
+    HWND window = ::CreateWindowExW(0, kelvane::kHostWindowClass, L"Becky! Internet Mail (stand-in)", WS_OVERLAPPEDWINDOW,
                                     40, 40, 640, 480, nullptr, menu, instance, nullptr);
     if (!window) return 1;
     ::ShowWindow(window, show);

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-namespace kelvane {
+#include "common/host_location.h"
 
-inline constexpr wchar_t kHostWindowClass[] = L"Becky2MainFrame";
+namespace kelvane {
 
 // How long a run waits for the host's window to go and for the installer to end.
 struct WaitLimits {

@@ -125,14 +125,14 @@ void ExpectWindow(const HostRun& run, const WindowState& expected) {
     const auto shown = [&](int id) { return Field(ControlLine(run, id), 3) == L"1"; };
     const auto enabled = [&](int id) { return Field(ControlLine(run, id), 4) == L"1"; };
     const auto content = [&](int id) { return Field(ControlLine(run, id), 6); };
-    if (expected.status) EXPECT_EQ(StatusOf(run), Flat(*expected.status)) << run.Text();
+    if (expected.status) { EXPECT_EQ(StatusOf(run), Flat(*expected.status)) << run.Text(); }
     if (expected.settingsShown) {
         EXPECT_EQ(shown(GroupBox1), *expected.settingsShown) << "settings group\n" << run.Text();
         EXPECT_EQ(shown(Button1), *expected.settingsShown) << "Save\n" << run.Text();
     }
-    if (expected.checkEnabled) EXPECT_EQ(enabled(Button2), *expected.checkEnabled) << "Check\n" << run.Text();
-    if (expected.stageShown) EXPECT_EQ(shown(JvInstallLabel1), *expected.stageShown) << "stage display\n" << run.Text();
-    if (expected.stageLines) EXPECT_EQ(content(JvInstallLabel1), *expected.stageLines) << run.Text();
+    if (expected.checkEnabled) { EXPECT_EQ(enabled(Button2), *expected.checkEnabled) << "Check\n" << run.Text(); }
+    if (expected.stageShown) { EXPECT_EQ(shown(JvInstallLabel1), *expected.stageShown) << "stage display\n" << run.Text(); }
+    if (expected.stageLines) { EXPECT_EQ(content(JvInstallLabel1), *expected.stageLines) << run.Text(); }
     if (expected.progress) {
         const std::wstring bar = content(ProgressBar1);
         EXPECT_EQ(bar.substr(0, bar.find(L'/')), std::to_wstring(*expected.progress)) << "progress\n" << run.Text();

@@ -14,6 +14,7 @@
 #include "common/code_page_text.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
+#include "common/host_location.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
@@ -25,7 +26,6 @@ namespace {
 using testing::ScratchFolder;
 using testing::WinePath;
 
-constexpr wchar_t kHostClass[] = L"Becky2MainFrame";
 constexpr char kInput[] = "Enter\r\nsecond line\r\n";
 constexpr LONGLONG kFirstInputLine = 7;  // "Enter\r\n"
 constexpr DWORD kHangGuardMs = 60000;
@@ -50,7 +50,7 @@ std::wstring Replaced(std::wstring text, std::wstring_view placeholder, const st
 
 HWND WaitForHostWindow() {
     for (DWORD waited = 0; waited < kHangGuardMs; waited += 50) {
-        if (HWND window = ::FindWindowW(kHostClass, nullptr)) return window;
+        if (HWND window = ::FindWindowW(kHostWindowClass, nullptr)) return window;
         ::Sleep(50);
     }
     return nullptr;
@@ -58,7 +58,7 @@ HWND WaitForHostWindow() {
 
 // Ends every stand-in host that is still running, asking first and then insisting.
 void EndRunningHosts() {
-    while (HWND window = ::FindWindowW(kHostClass, nullptr)) {
+    while (HWND window = ::FindWindowW(kHostWindowClass, nullptr)) {
         DWORD processId = 0;
         ::GetWindowThreadProcessId(window, &processId);
         const UniqueHandleObject process(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
@@ -344,7 +344,7 @@ TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
 
         ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
         EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
-        EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr);
+        EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr);
     }
 }
 
@@ -394,7 +394,7 @@ TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesN
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
                               L"インストールを行ってください。", L"タイムアウト"}));
     EXPECT_TRUE(EndProcessesOf(Installer())) << "the installer was not left running";
-    EXPECT_EQ(::FindWindowW(kHostClass, nullptr), nullptr) << "a host was started";
+    EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "a host was started";
     EXPECT_TRUE(testing::ReadBytes(Host()) == oldHost);
 }
 
