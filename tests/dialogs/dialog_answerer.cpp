@@ -23,10 +23,7 @@ std::wstring ClassOf(HWND window) {
 
 HWND FindVisibleDialog(const std::wstring& caption) {
     for (int i = 0; i < kPollLimit; ++i) {
-        const HWND dialog = ::FindWindowW(L"#32770", caption.c_str());
-        DWORD process = 0;
-        if (dialog) ::GetWindowThreadProcessId(dialog, &process);
-        if (dialog && process == ::GetCurrentProcessId() && ::IsWindowVisible(dialog)) return dialog;
+        if (const HWND dialog = OwnVisibleDialog(caption)) return dialog;
         ::Sleep(kPollInterval);
     }
     return nullptr;
@@ -46,6 +43,16 @@ bool IsCentredOnScreen(HWND dialog) {
 }
 
 }  // namespace
+
+HWND OwnVisibleDialog(const std::wstring& caption) {
+    for (HWND dialog = ::FindWindowExW(nullptr, nullptr, L"#32770", caption.c_str()); dialog;
+         dialog = ::FindWindowExW(nullptr, dialog, L"#32770", caption.c_str())) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(dialog, &process);
+        if (process == ::GetCurrentProcessId() && ::IsWindowVisible(dialog)) return dialog;
+    }
+    return nullptr;
+}
 
 DialogAnswerer::DialogAnswerer(std::wstring caption, DialogAction action)
     : caption_(std::move(caption)), action_(std::move(action)), thread_([this] { Answer(); }) {}

@@ -28,6 +28,10 @@ struct DialogAction {
     UINT key = 0;         // a key for the focused control (VK_RETURN, VK_ESCAPE)
 };
 
+// A visible dialog of this process with the caption, or null. Other test programs of the same run
+// may show dialogs with the same caption: every match is looked at, not only the first.
+HWND OwnVisibleDialog(const std::wstring& caption);
+
 class DialogAnswerer {
 public:
     DialogAnswerer(std::wstring caption, DialogAction action);

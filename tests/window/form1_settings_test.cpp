@@ -196,7 +196,7 @@ TEST_F(SettingsTest, AFileThatCannotBeWrittenStopsSaveWithItsMessageAndNoConfirm
         DialogAnswerer error(std::wstring(kErrorDialogCaption), {false, L"OK"});
         Click(Button1);
         EXPECT_EQ(error.Seen().text, expected) << c.what;
-        EXPECT_EQ(::FindWindowW(L"#32770", std::wstring(kPlainDialogCaption).c_str()), nullptr) << c.what;
+        EXPECT_EQ(OwnVisibleDialog(std::wstring(kPlainDialogCaption)), nullptr) << c.what;
         EXPECT_EQ(form->ProxyHost(), L"") << "the controls keep their values";
     }
 }
