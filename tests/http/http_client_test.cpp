@@ -31,6 +31,9 @@ constexpr int64_t kBigSize = 16 * 16384;
 constexpr int kShortTimeoutMs = 1000;
 // What a server's silence must stay below when a time-out or a cancellation is to end the wait.
 constexpr int64_t kSlackMs = 1000;
+// The connection's time-outs count on the system tick, the stopwatch on the performance counter:
+// a wait that ran its full time may read up to one tick short.
+constexpr int64_t kTickMs = 16;
 
 // The first bytes of big.bin, which repeats "0123456789abcdef".
 std::string BigBody(int64_t size) {
@@ -256,7 +259,7 @@ TEST_F(HttpConnectionTest, ReadTimeOutOfTheCheckEndsAStalledBodyAndNoneWaitsItOu
     std::string buffer;
     const Stopwatch watch;
     EXPECT_THROW(Fetch(connection, L"/stall/12000/big.bin", buffer), HttpError);  // 10 s of silence
-    EXPECT_GE(watch.Ms(), HttpConnection::kCheckReadTimeoutMs);
+    EXPECT_GE(watch.Ms(), HttpConnection::kCheckReadTimeoutMs - kTickMs);
     EXPECT_LT(watch.Ms(), HttpConnection::kCheckReadTimeoutMs + kSlackMs);
     // What arrived before the silence, less what a read still held.
     EXPECT_TRUE(IsPrefixOf(buffer, BigBody(kBigSize / 2))) << buffer.size();
@@ -290,7 +293,7 @@ TEST_F(HttpConnectionTest, EverySilenceOfTheServerEndsAfterTheReadTimeOut) {
         } catch (const HttpError& e) {
             EXPECT_NE(e.message().find(L"タイムアウト"), std::wstring::npos) << e.what();
         }
-        EXPECT_GE(watch.Ms(), kShortTimeoutMs);
+        EXPECT_GE(watch.Ms(), kShortTimeoutMs - kTickMs);
         EXPECT_LT(watch.Ms(), kShortTimeoutMs + kSlackMs);
         EXPECT_TRUE(IsPrefixOf(buffer, BigBody(kBigSize / 2))) << buffer.size();
         EXPECT_EQ(begins, c.begins);
