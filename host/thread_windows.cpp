@@ -10,7 +10,7 @@
 
 #include "common/unique_handle.h"
 #include "host/host_report.h"
-#include "plugin/install_label.h"
+#include "plugin/window/install_label.h"
 
 namespace kelvane::standin {
 namespace {

@@ -55,7 +55,7 @@ make_data() {
   data_file "$BENCH_DATA/digest.bin" "$2"
   data_file "$BENCH_DATA/pumped.bin" "$3"
   # Without symbols, as the release ships: the loader reads every section of the file.
-  x86_64-w64-mingw32-strip -o "$BENCH_DATA/plugins/Kelvane.dll" build/win64/plugin/Kelvane.dll
+  x86_64-w64-mingw32-strip -o "$BENCH_DATA/plugins/Kelvane.dll" build/win64/plugin/entry/Kelvane.dll
 }
 
 # The loopback server of the download and the check; sets BENCH_URL.
@@ -98,7 +98,7 @@ largest_sections() {
 print_sizes() {
   echo "== the release binaries (build/win32)"
   local binary bytes
-  for binary in build/win32/plugin/Kelvane.dll build/win32/updater/Kelvanew.exe; do
+  for binary in build/win32/plugin/entry/Kelvane.dll build/win32/updater/Kelvanew.exe; do
     bytes=$(stat -c %s "$binary")
     echo "$(basename "$binary"): $bytes bytes ($((bytes >> 10)) KiB); largest sections: $(largest_sections "$binary")"
   done

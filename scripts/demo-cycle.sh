@@ -71,7 +71,7 @@ say "Installing the older stand-in host, Kelvane.dll and Kelvanew.exe into $host
 rm -rf "$host_folder_unix" "$app_folder_unix"
 mkdir -p "$host_folder_unix/PlugIns/Kelvane"
 cp "$build/host/old/B2.exe" "$host_folder_unix/B2.exe"
-cp "$library_build/plugin/Kelvane.dll" "$host_folder_unix/PlugIns/Kelvane.dll"
+cp "$library_build/plugin/entry/Kelvane.dll" "$host_folder_unix/PlugIns/Kelvane.dll"
 cp "$build/updater/Kelvanew.exe" "$host_folder_unix/PlugIns/Kelvane/Kelvanew.exe"
 "$wine" reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /v UninstallString \
   /d "$host_folder\\Uninst.exe /U" /f /reg:32 >/dev/null 2>&1

@@ -10,7 +10,7 @@
 #include "bench_program.h"
 #include "figures.h"
 #include "file_sink.h"
-#include "plugin/http_client.h"
+#include "plugin/check/http_client.h"
 #include "private_memory.h"
 #include "stopwatch.h"
 

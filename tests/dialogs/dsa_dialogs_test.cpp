@@ -1,4 +1,4 @@
-#include "plugin/dsa_dialogs.h"
+#include "plugin/dialogs/dsa_dialogs.h"
 
 #include <gtest/gtest.h>
 

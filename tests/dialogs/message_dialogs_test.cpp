@@ -1,10 +1,10 @@
 // The real dialogs on the Wine desktop, answered from a second thread.
-#include "plugin/message_dialogs.h"
+#include "plugin/dialogs/message_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include "dialog_answerer.h"
-#include "plugin/dsa_dialogs.h"
+#include "plugin/dialogs/dsa_dialogs.h"
 
 namespace kelvane {
 namespace {

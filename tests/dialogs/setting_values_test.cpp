@@ -1,4 +1,4 @@
-#include "plugin/setting_values.h"
+#include "plugin/dialogs/setting_values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/settings_file.h"
+#include "plugin/dialogs/settings_file.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
-#include "plugin/plugin_module.h"
-#include "plugin/visual_styles.h"
+#include "plugin/dialogs/plugin_module.h"
+#include "plugin/dialogs/visual_styles.h"
 
 #include <commctrl.h>
 

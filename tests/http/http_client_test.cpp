@@ -1,4 +1,4 @@
-#include "plugin/http_client.h"
+#include "plugin/check/http_client.h"
 
 #include <windows.h>
 

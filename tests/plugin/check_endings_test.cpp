@@ -5,7 +5,7 @@
 
 #include "build_settings.h"
 #include "check_fixture.h"
-#include "plugin/form1_controls.h"
+#include "plugin/window/form1_controls.h"
 
 namespace kelvane::testing_host {
 namespace {

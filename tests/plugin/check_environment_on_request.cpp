@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "plugin/check_environment.h"
-#include "plugin/dsa_dialogs.h"
-#include "plugin/shared_random.h"
+#include "plugin/check/check_environment.h"
+#include "plugin/dialogs/dsa_dialogs.h"
+#include "plugin/check/shared_random.h"
 
 namespace kelvane {
 namespace {

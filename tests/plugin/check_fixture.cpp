@@ -7,7 +7,7 @@
 #include "common/code_page_text.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
-#include "plugin/form1_controls.h"
+#include "plugin/window/form1_controls.h"
 #include "tools/manifest_page.h"
 
 namespace kelvane::testing_host {

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "common/errors.h"
-#include "plugin/check_flow.h"
-#include "plugin/check_schedule.h"
-#include "plugin/file_date_stamp.h"
+#include "plugin/check/check_flow.h"
+#include "plugin/check/check_schedule.h"
+#include "plugin/check/file_date_stamp.h"
 
 namespace kelvane {
 namespace {

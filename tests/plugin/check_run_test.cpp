@@ -9,9 +9,9 @@
 #include "check_fixture.h"
 #include "common/file_digest.h"
 #include "common/unique_handle.h"
-#include "plugin/check_environment.h"
-#include "plugin/dsa_dialogs.h"
-#include "plugin/update_check.h"
+#include "plugin/check/check_environment.h"
+#include "plugin/dialogs/dsa_dialogs.h"
+#include "plugin/check/update_check.h"
 
 namespace kelvane::testing_host {
 namespace {

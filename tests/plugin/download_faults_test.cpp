@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "check_fixture.h"
-#include "plugin/form1_controls.h"
+#include "plugin/window/form1_controls.h"
 
 namespace kelvane::testing_host {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/host_version_gate.h"
+#include "plugin/entry/host_version_gate.h"
 
 #include <gtest/gtest.h>
 

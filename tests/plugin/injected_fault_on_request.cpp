@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "plugin/injected_fault.h"
+#include "plugin/entry/injected_fault.h"
 
 namespace kelvane {
 

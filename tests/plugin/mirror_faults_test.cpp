@@ -6,7 +6,7 @@
 
 #include "check_fixture.h"
 #include "linux_mounts.h"
-#include "plugin/form1_controls.h"
+#include "plugin/window/form1_controls.h"
 
 namespace kelvane::testing_host {
 namespace {

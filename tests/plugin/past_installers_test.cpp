@@ -1,5 +1,5 @@
 // The cleanup on real folders: which files go, which stay.
-#include "plugin/past_installers.h"
+#include "plugin/entry/past_installers.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "check_fixture.h"
-#include "plugin/form1_controls.h"
+#include "plugin/window/form1_controls.h"
 #include "test_publisher.h"
 
 namespace kelvane::testing_host {

@@ -1,4 +1,4 @@
-#include "plugin/form1_controls.h"
+#include "plugin/window/form1_controls.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "common/errors.h"
 #include "common/latin1.h"
 #include "form_fixture.h"
-#include "plugin/form1_controls.h"
-#include "plugin/message_dialogs.h"
+#include "plugin/window/form1_controls.h"
+#include "plugin/dialogs/message_dialogs.h"
 
 namespace kelvane::testing {
 namespace {

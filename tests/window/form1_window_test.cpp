@@ -12,7 +12,7 @@
 #include "build_settings.h"
 #include "form_fixture.h"
 #include "common/errors.h"
-#include "plugin/form1_controls.h"
+#include "plugin/window/form1_controls.h"
 #include "screenshot.h"
 
 namespace kelvane::testing {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "plugin/plugin_module.h"
-#include "plugin/visual_styles.h"
+#include "plugin/dialogs/plugin_module.h"
+#include "plugin/dialogs/visual_styles.h"
 
 namespace kelvane::testing {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/form1.h"
+#include "plugin/window/form1.h"
 
 namespace kelvane::testing {
 

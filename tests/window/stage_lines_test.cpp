@@ -1,4 +1,4 @@
-#include "plugin/stage_lines.h"
+#include "plugin/window/stage_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,27 @@
+// The delivered library's check environment: nothing in it can be changed from outside.
+#include <windows.h>
+
+#include "build_settings.h"
+#include "trusted_keys.h"
+#include "plugin/check/check_environment.h"
+#include "plugin/dialogs/dsa_dialogs.h"
+#include "plugin/check/shared_random.h"
+
+namespace kelvane {
+
+std::wstring ManifestPageAddress() { return settings::kManifestUrl; }
+
+// The build checked the setting's form.
+std::vector<PublicKey> TrustedKeys() { return ParseTrustedKeys(settings::kTrustedPublicKeys); }
+
+CalendarDate Today() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay};
+}
+
+uint32_t DrawForCheck() { return DrawRandom32(); }
+
+std::wstring ConfirmationStoreKey() { return std::wstring(kDsaStoreKey); }
+
+}  // namespace kelvane

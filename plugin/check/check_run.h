@@ -1,0 +1,63 @@
+// One run of the update check: what it works on and its steps, up to the install decision
+// (update_check.cpp) and from the download to the hand-off (installer_download.cpp).
+#pragma once
+
+#include <string>
+
+#include "common/cancellation.h"
+#include "common/update_manifest.h"
+#include "plugin/check/check_window.h"
+#include "plugin/check/http_client.h"
+#include "plugin/check/update_check.h"
+
+namespace kelvane {
+
+class CheckRun {
+public:
+    CheckRun(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible,
+             UpdateManifest& manifest, HttpConnection& connection, const CancelSignal& cancel)
+        : window_(window), folders_(folders), timerCheck_(timerCheck), formVisible_(formVisible),
+          manifest_(manifest), connection_(connection), cancel_(cancel) {}
+
+    // Up to the user's install decision, then the download and the hand-off on a Yes.
+    void CheckForUpdate();
+
+    // A failure the check cannot go on from (a value that is no number, a file that cannot be
+    // written): one line, and the window back to its settings with Check enabled.
+    void EndIdle(const std::wstring& line);
+
+private:
+    // The manifest text of the page; false when the page could not be fetched, which ends the check.
+    bool FetchManifest();
+    // True when the page may be read: the build trusts no publisher's key, or one of them signed
+    // it. Otherwise the check ends here, before anything is read, asked, written or fetched.
+    bool PublisherVouches();
+    void OfferNewerPlugin();
+    void EndUpToDate();
+    bool EndsQuietly(const std::wstring& confirm, int32_t newestHost);
+    void OfferReleaseNotes();
+    void DownloadVerifyAndHandOff();
+    std::wstring DownloadInstaller();
+    void PickAnotherMirror();
+    void HandOffToUpdater(const std::wstring& installerPath, const std::wstring& installerDigest);
+
+    // Stops here when the host is closing: the check has been cancelled or the thread's message
+    // loop asked to quit (a prompt's own loop ends on that too).
+    void CheckPoint() const;
+    // Handles what is waiting in the message queue once, as the window would between steps.
+    void LetMessagesThrough() const;
+    void Open(const std::wstring& address) const;
+
+    CheckWindow& window_;
+    const CheckFolders& folders_;
+    const bool timerCheck_;
+    bool& formVisible_;
+    UpdateManifest& manifest_;
+    HttpConnection& connection_;
+    const CancelSignal& cancel_;
+    std::wstring manifestText_;
+    // The installer's SHA-256 from a page its publisher signed; empty for an unsigned page.
+    std::wstring installerSha256_;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,186 @@
+// The check after the user's Yes: the installer downloaded from random mirrors with retries,
+// saved in the data folder, verified by its digest and handed to the updater.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/b2info.h"
+#include "common/file_digest.h"
+#include "common/product_files.h"
+#include "common/updater_command_line.h"
+#include "common/win32_error.h"
+#include "plugin/check/check_environment.h"
+#include "plugin/check/check_flow.h"
+#include "plugin/check/check_run.h"
+
+namespace kelvane {
+namespace {
+
+constexpr wchar_t kPartialFileName[] = L"Kelvane-download.partial";
+constexpr DWORD kPauseBeforeHandOffMs = 2000;
+
+[[noreturn]] void ThrowNotSaved(const std::wstring& path) {
+    const DWORD code = ::GetLastError();
+    throw DisplayableError(L"インストーラーを保存できませんでした (" + SystemErrorText(code) + L"): " + path);
+}
+
+// The installer as it arrives: a file of its own in the data folder while the download runs,
+// so that memory stays flat whatever its size, renamed to its real name at the end. Removed
+// again unless it got that far.
+class PartialDownload {
+public:
+    explicit PartialDownload(std::wstring path)
+        : path_(std::move(path)),
+          file_(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        if (!file_) ThrowNotSaved(path_);
+    }
+
+    ~PartialDownload() {
+        if (kept_) return;
+        file_.reset();
+        ::DeleteFileW(path_.c_str());
+    }
+
+    PartialDownload(const PartialDownload&) = delete;
+    PartialDownload& operator=(const PartialDownload&) = delete;
+
+    void Append(const char* bytes, size_t count) {
+        while (count > 0) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(file_.get(), bytes, chunk, &written, nullptr) || written == 0) ThrowNotSaved(path_);
+            bytes += written;
+            count -= written;
+            size_ += written;
+        }
+    }
+
+    bool Empty() const noexcept { return size_ == 0; }
+
+    // Back to an empty file: what arrived is no installer.
+    void Discard() {
+        if (!::SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !::SetEndOfFile(file_.get()))
+            ThrowNotSaved(path_);
+        size_ = 0;
+    }
+
+    void KeepAs(const std::wstring& path) {
+        file_.reset();
+        if (!::MoveFileExW(path_.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) ThrowNotSaved(path);
+        kept_ = true;
+    }
+
+private:
+    std::wstring path_;
+    UniqueFile file_;
+    int64_t size_ = 0;
+    bool kept_ = false;
+};
+
+}  // namespace
+
+void CheckRun::DownloadVerifyAndHandOff() {
+    if (!manifest_.DownloadPath.empty()) ::DeleteFileW(manifest_.DownloadPath.c_str());
+    if (formVisible_) {
+        window_.Show();  // shows the settings, which a running check hides again
+        window_.ShowSettings(false);
+    }
+    formVisible_ = false;
+    window_.SetProgress(0);
+    LetMessagesThrough();
+    window_.SetStageStyle(0, StageStyle::Plain, StageMark::Finished);
+    window_.SetStageStyle(1, StageStyle::Bold, StageMark::Current);
+    // A mirror that stops sending fails the attempt instead of holding the check for ever.
+    connection_.SetReadTimeout(HttpConnection::kDownloadStallTimeoutMs);
+
+    const std::wstring installer = DownloadInstaller();
+    if (installer.empty()) return;
+
+    window_.SetStageStyle(1, StageStyle::Plain, StageMark::Finished);
+    window_.SetStageStyle(2, StageStyle::Bold, StageMark::Current);
+    window_.SetStatusText(check_text::kDigesting);
+    // A signed page vouches for the SHA-256 too: both come from one reading of the file.
+    std::vector<DigestAlgorithm> algorithms = {DigestAlgorithm::Md5};
+    if (!installerSha256_.empty()) algorithms.push_back(DigestAlgorithm::Sha256);
+    std::vector<std::wstring> digests;
+    try {
+        digests = FileDigests(installer, algorithms, true, &cancel_);
+    } catch (const OperationCancelled&) {
+        throw;
+    } catch (const DisplayableError&) {
+        window_.ShowErrorDialog(installer + L"\r\n" + check_text::kFileNotReadable);
+        return;
+    }
+    const bool sha256Matches = installerSha256_.empty() || digests.back() == installerSha256_;
+    if (digests.front() != manifest_.MD5Def || !sha256Matches) {
+        window_.AppendStatusLine(check_text::kDigestMismatch);
+        window_.ShowPlainDialog(check_text::kDigestMismatch);
+        CheckPoint();
+        window_.SetButton2Enabled(true);
+        return;
+    }
+    // The updater checks again with the strongest digest the page gave.
+    HandOffToUpdater(installer, digests.back());
+}
+
+// The path the installer was saved as; empty when the download was given up.
+std::wstring CheckRun::DownloadInstaller() {
+    const std::vector<MirrorLine> mirrors = ListMirrors(manifestText_, manifest_.Count);
+    const int32_t highestMirror = mirrors.empty() ? manifest_.Count : mirrors.back().number;
+    PartialDownload download(folders_.appPath + kPartialFileName);
+    // The name of the mirror whose answer filled the file, even if a retry then picks another.
+    std::wstring savedAs;
+    for (int64_t failed = 0; download.Empty();) {
+        window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
+        bool attemptFailed = true;
+        if (HasUsableMirror(manifest_)) {
+            try {
+                connection_.GetToSink(manifest_.B2EXEURL, HttpConnection::kInstallerByteLimit,
+                                      [&](const char* bytes, size_t count) { download.Append(bytes, count); });
+                // An empty answer is a failed attempt too: a mirror cannot keep the check asking for ever.
+                attemptFailed = download.Empty();
+            } catch (const HttpBodyTooLarge&) {
+                // An answer past the installer's limit is junk however it ends: not kept, not digested.
+                download.Discard();
+            } catch (const HttpError&) {
+            }
+            if (!download.Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
+        }
+        if (!attemptFailed) break;
+        if (DownloadGivenUp(failed, manifest_.Count, highestMirror)) {
+            window_.AppendStatusLine(check_text::kDownloadFailed);
+            window_.ShowPlainDialog(check_text::kDownloadFailed);
+            manifestText_.clear();
+            return {};
+        }
+        ++failed;
+        PickAnotherMirror();
+        // A failed attempt that left part of a body ends the loop: the digest tells.
+    }
+    manifestText_.clear();
+    download.KeepAs(savedAs);
+    return savedAs;
+}
+
+void CheckRun::PickAnotherMirror() {
+    PickMirror(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
+    connection_.SetReferer(manifest_.B2EXERef);
+}
+
+void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::wstring& installerDigest) {
+    window_.SetStageStyle(2, StageStyle::Plain, StageMark::Finished);
+    window_.SetStageStyle(3, StageStyle::Bold, StageMark::Current);
+    window_.SetStatusText(check_text::kInstalling);
+    LetMessagesThrough();
+    ::Sleep(kPauseBeforeHandOffMs);
+    CheckPoint();
+    window_.SetButton2Enabled(true);
+    // The updater checks the installer again through a handle nobody may write: between this
+    // digest and its elevated start the file lies in a folder the user's programs can write.
+    const std::wstring parameters =
+        UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.CheckBox3Checked(), installerDigest);
+    if (!RunElevated(window_.ApplicationWindow(), folders_.tempPath + std::wstring(kUpdaterFileName), parameters))
+        window_.AppendStatusLine(check_text::kUpdaterNotStarted);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,229 @@
+// The check up to the user's install decision; installer_download.cpp goes on from there.
+#include "plugin/check/update_check.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "build_settings.h"
+#include "common/b2info.h"
+#include "common/boundary.h"
+#include "common/errors.h"
+#include "common/integer_text.h"
+#include "common/manifest_rules.h"
+#include "common/message_pump.h"
+#include "common/signature_check.h"
+#include "common/win32_error.h"
+#include "plugin/check/check_environment.h"
+#include "plugin/check/check_flow.h"
+#include "plugin/check/check_run.h"
+#include "plugin/dialogs/dsa_dialogs.h"
+#include "plugin/dialogs/message_dialogs.h"
+#include "plugin/dialogs/settings_file.h"
+
+namespace kelvane {
+namespace {
+
+constexpr int kShowCommand = SW_SHOW;
+
+// The executable of the process that loaded the plug-in: the host's.
+std::wstring HostExecutablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) throw Win32Error(L"GetModuleFileNameW");
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+int32_t InstalledHostVersion() {
+    try {
+        const std::wstring version = ReadVersionNumber(HostExecutablePath(), L"FileVersion");
+        if (version.empty()) throw DisplayableError(check_text::kNoVersionResource);
+        return ToInt32(version);
+    } catch (const DisplayableError& error) {
+        throw DisplayableError(check_text::HostVersionUnreadable(error.message()));
+    }
+}
+
+int32_t StoredInteger(const SettingKey& setting, const std::wstring& text) {
+    if (const auto value = ParseInt32(std::wstring_view(text))) return *value;
+    throw ConversionError(std::wstring(kSettingsFileName) + L" の " + std::wstring(setting.key) +
+                          L" の値が正しくありません: " + InvalidIntegerMessage(text));
+}
+
+bool QuitRequested() {
+    MSG message;
+    return ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
+}  // namespace
+
+UpdateCheck::UpdateCheck() = default;
+UpdateCheck::~UpdateCheck() = default;
+
+void UpdateCheck::Cancel() noexcept {
+    cancel_.Cancel();
+    connection_.Cancel();
+}
+
+void UpdateCheck::Run(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible) noexcept {
+    if (running_ || cancel_.Cancelled()) return;
+    running_ = true;
+    CheckRun run(window, folders, timerCheck, formVisible, manifest_, connection_, cancel_);
+    try {
+        run.CheckForUpdate();
+    } catch (const OperationCancelled&) {
+        // The host is closing: nothing more to say, write or start.
+    } catch (...) {
+        const std::wstring message = DescribeCurrentException();
+        try {
+            if (!cancel_.Cancelled()) run.EndIdle(message);
+        } catch (...) {
+        }
+    }
+    running_ = false;
+}
+
+void CheckRun::CheckForUpdate() {
+    window_.SetStageExclusive(0, StageStyle::Bold, StageMark::Current);
+    window_.SetStatusText(check_text::kChecking);
+    window_.ShowSettings(false);
+    window_.ShowStageDisplay(true);
+    window_.SetButton2Enabled(false);
+    if (!FetchManifest() || !PublisherVouches()) return;
+    ParseManifest(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
+    connection_.SetReferer(manifest_.B2EXERef);
+
+    if (IsNewerPlugin(ManifestInteger(L"kelvanever=", manifest_.KelvaneVer))) {
+        OfferNewerPlugin();
+        return;
+    }
+    const int32_t installedHost = InstalledHostVersion();
+    const int32_t newestHost = ManifestInteger(L"ver=", manifest_.VerDef);
+    if (!IsNewerHost(installedHost, newestHost)) {
+        EndUpToDate();
+        return;
+    }
+    // Nothing is written, asked or fetched on the strength of a page that could not be acted on.
+    if (const auto badValue = FindUnusablePageValue(manifest_, manifestText_)) {
+        EndIdle(*badValue);
+        return;
+    }
+
+    const SettingsFile settings(folders_.appPath);
+    const std::wstring confirm = settings.Read(kConfirmSetting);
+    settings.Write(kCheckTimeSetting, std::to_wstring(FileDateStamp(Today())));
+    if (timerCheck_ && EndsQuietly(confirm, newestHost)) return;
+
+    OfferReleaseNotes();
+    // The install prompt is always shown: an earlier tick only keeps timer checks quiet.
+    DsaDialogs().SetState(kConfirmDialogId, false, 0);
+    const int answer = window_.AskToInstall(check_text::kInstallQuestion);
+    CheckPoint();
+    settings.Write(kConfirmSetting, manifest_.VerDef);
+    if (answer != kResultYes) {
+        window_.ShowStageDisplay(false);
+        window_.ShowSettings(true);
+        window_.SetButton2Enabled(true);
+        window_.SetStatusText(check_text::kInstallDeclined);
+        manifestText_.clear();
+        return;
+    }
+    DownloadVerifyAndHandOff();
+}
+
+void CheckRun::EndIdle(const std::wstring& line) {
+    window_.ShowStageDisplay(false);
+    window_.ShowSettings(true);
+    window_.SetButton2Enabled(true);
+    window_.AppendStatusLine(line);
+}
+
+bool CheckRun::FetchManifest() {
+    connection_.ApplyCheckSettings(window_.ProxyHost(), window_.ProxyPort(), window_.ProxyUser(), window_.ProxyPassword());
+    connection_.SetWorkEvents({[this](int64_t total) { window_.IdHTTP1WorkBegin(total); },
+                               [this](int64_t count) { window_.IdHTTP1Work(count); },
+                               [this] { window_.IdHTTP1WorkEnd(); }});
+    std::wstring page;
+    try {
+        page = connection_.GetText(ManifestPageAddress());
+    } catch (const HttpError&) {
+        window_.ShowSettings(true);
+        window_.SetButton2Enabled(true);
+        window_.AppendStatusLine(check_text::kConnectionFailed);
+        window_.ShowStageDisplay(false);
+        formVisible_ = false;
+        return false;
+    }
+    manifestText_ = DecodeManifestPage(page, settings::kScramblerKey);
+    return true;
+}
+
+bool CheckRun::PublisherVouches() {
+    const std::vector<PublicKey> keys = TrustedKeys();
+    if (keys.empty()) return true;
+    const PageSignatureCheck check = CheckPageSignature(manifestText_, keys);
+    switch (check.trust) {
+    case PageTrust::Valid:
+        installerSha256_ = check.installerSha256;
+        return true;
+    case PageTrust::Absent: EndIdle(check_text::kPageUnsigned); break;
+    case PageTrust::Malformed: EndIdle(check_text::kPageSignatureMalformed); break;
+    case PageTrust::Invalid: EndIdle(check_text::kPageSignatureInvalid); break;
+    }
+    return false;
+}
+
+void CheckRun::OfferNewerPlugin() {
+    const int answer = window_.AskYesNo(check_text::NewerPluginPrompt(manifest_.KelvaneVer), check_text::kNewerPluginCaption);
+    CheckPoint();
+    if (answer == kResultYes) {
+        window_.SetButton2Enabled(true);
+        Open(settings::kHomePageUrl);
+    }
+    window_.SetStageExclusive(0, StageStyle::Plain, StageMark::Current);
+    window_.SetProgress(0);
+    window_.SetStatusText(check_text::kUpdatePlugin);
+}
+
+void CheckRun::EndUpToDate() {
+    window_.SetStageExclusive(0, StageStyle::Plain, StageMark::Current);
+    window_.SetProgress(0);
+    window_.SetStatusText(check_text::UpToDate(manifest_.VerDisplay, window_.CheckBox1Checked()));
+    window_.SetButton2Enabled(true);
+}
+
+bool CheckRun::EndsQuietly(const std::wstring& confirm, int32_t newestHost) {
+    const DsaState stored = DsaDialogs().GetState(kConfirmDialogId);
+    if (!StaysQuiet(StoredInteger(kConfirmSetting, confirm), newestHost, stored.lastResult)) return false;
+    window_.SetStatusText(check_text::QuietlyUpToDate(manifest_.VerDisplay, window_.CheckBox1Checked()));
+    window_.SetButton2Enabled(true);
+    return true;
+}
+
+void CheckRun::OfferReleaseNotes() {
+    const int answer = window_.AskYesNo(check_text::ReleaseNotesPrompt(manifest_.VerDisplay), check_text::kReleaseNotesCaption);
+    CheckPoint();
+    // A page may name any address; only a web page is opened, never a program or a share.
+    if (answer == kResultYes && IsOpenableWebAddress(manifest_.ReadmeURL)) Open(manifest_.ReadmeURL);
+}
+
+void CheckRun::CheckPoint() const {
+    cancel_.ThrowIfCancelled();
+    if (QuitRequested()) throw OperationCancelled();
+}
+
+void CheckRun::LetMessagesThrough() const {
+    if (!HandlePendingMessages()) throw OperationCancelled();
+    cancel_.ThrowIfCancelled();
+}
+
+void CheckRun::Open(const std::wstring& address) const {
+    ::ShellExecuteW(window_.ApplicationWindow(), L"open", address.c_str(), nullptr, nullptr, kShowCommand);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,51 @@
+// The update check behind the window's Check button: it fetches and reads the manifest page,
+// tells the user of a newer plug-in, compares the newest host with the installed one, asks, and
+// on a Yes downloads the installer, verifies it and hands over to the updater. It owns the
+// manifest that lasts from one check to the next and the connection, and reports through the
+// window it is given.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/cancellation.h"
+#include "common/update_manifest.h"
+#include "plugin/check/check_window.h"
+#include "plugin/check/http_client.h"
+
+namespace kelvane {
+
+struct CheckFolders {
+    std::wstring appPath;   // the settings file and the downloaded installers, ending in "\"
+    std::wstring tempPath;  // where the updater is, ending in "\"
+};
+
+class UpdateCheck {
+public:
+    UpdateCheck();
+    ~UpdateCheck();
+    UpdateCheck(const UpdateCheck&) = delete;
+    UpdateCheck& operator=(const UpdateCheck&) = delete;
+
+    // Runs one check to its end: the window is left as the ending says, and every failure is a
+    // line in its status text (or a dialog, where the user must hear of it). timerCheck is
+    // taken once, now; formVisible (the window kept hidden by a timer check) is read and
+    // cleared as the check goes. While a check runs, a second one does not start. Raises nothing.
+    void Run(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible) noexcept;
+
+    bool Running() const noexcept { return running_; }
+
+    // The host is closing: a running check unwinds at once and silently, at its next wait or
+    // prompt; it writes nothing more, asks nothing more and starts nothing. Final.
+    void Cancel() noexcept;
+
+    const UpdateManifest& Manifest() const noexcept { return manifest_; }
+
+private:
+    UpdateManifest manifest_;
+    HttpConnection connection_;
+    CancelSignal cancel_;
+    bool running_ = false;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,58 @@
+#include "plugin/dialogs/password_protection.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <optional>
+
+#include "common/base64.h"
+#include "common/errors.h"
+#include "common/latin1.h"
+#include "common/unique_handle.h"
+
+namespace kelvane {
+namespace {
+
+DATA_BLOB BlobOf(std::string& bytes) {
+    return DATA_BLOB{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
+}
+
+// Takes ownership of the LocalAlloc'd output of a protection call, wiping it before release
+// because it may hold the plain password.
+std::string TakeBlob(DATA_BLOB blob) {
+    const UniqueLocalMemory owner(blob.pbData);
+    std::string bytes(reinterpret_cast<const char*>(blob.pbData), blob.cbData);
+    ::SecureZeroMemory(blob.pbData, blob.cbData);
+    return bytes;
+}
+
+std::optional<std::string> Unprotect(std::string protectedBytes) {
+    DATA_BLOB in = BlobOf(protectedBytes);
+    DATA_BLOB out{};
+    if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return std::nullopt;
+    return TakeBlob(out);
+}
+
+}  // namespace
+
+std::wstring ProtectPassword(std::wstring_view password) {
+    if (password.empty()) return {};
+    std::string plain = NarrowLatin1(password);
+    DATA_BLOB in = BlobOf(plain);
+    DATA_BLOB out{};
+    const BOOL protectedOk =
+        ::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    ::SecureZeroMemory(plain.data(), plain.size());
+    if (!protectedOk) throw DisplayableError(L"パスワードを暗号化できません");
+    return WidenLatin1(EncodeBase64(TakeBlob(out)));
+}
+
+std::wstring UnprotectPassword(std::wstring_view stored) {
+    std::string decoded = DecodeBase64(NarrowLatin1(stored));
+    if (decoded.empty()) return {};
+    if (auto plain = Unprotect(decoded)) return WidenLatin1(*plain);
+    return WidenLatin1(decoded);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,38 @@
+#include "plugin/entry/periodic_check.h"
+
+#include "plugin/check/check_environment.h"
+#include "plugin/check/check_schedule.h"
+#include "plugin/check/file_date_stamp.h"
+#include "plugin/window/form1.h"
+#include "plugin/dialogs/settings_file.h"
+
+namespace kelvane {
+namespace {
+
+// A check that runs, a latched timer check and periodic checking off all keep the trigger off.
+bool GuardsPass(const TForm1& form) noexcept {
+    try {
+        return form.Button2Enabled() && !form.FormVisible && form.CheckBox1Checked() && !form.CheckRunning();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsDue(const TForm1& form) {
+    const std::wstring checkTime = SettingsFile(form.AppPath).Read(kCheckTimeSetting);
+    return IsCheckDue(form.ComboBox1Text(), checkTime, FileDateStamp(Today()));
+}
+
+}  // namespace
+
+void OnEveryMinute(TForm1& form, int32_t& minuteCounter) {
+    if (!GuardsPass(form)) return;
+    if (minuteCounter < INT32_MAX) ++minuteCounter;
+    if (minuteCounter < 2) return;
+    if (!IsDue(form) || !DrawStartsCheck(DrawForCheck())) return;
+    form.B2TimeProc = true;
+    form.FormVisible = true;
+    form.ClickButton2();
+}
+
+}  // namespace kelvane

@@ -1,7 +1,0 @@
-#include "plugin/injected_fault.h"
-
-namespace kelvane {
-
-void RaiseInjectedFault(const wchar_t*) {}
-
-}  // namespace kelvane

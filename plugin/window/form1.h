@@ -1,0 +1,137 @@
+// The plug-in's only window: settings on one side, the stages of an update check on the other,
+// one layout for both. Created hidden at start, shown without a modal loop of its own (the
+// host's message loop serves it), closed by hiding, destroyed when the plug-in exits.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plugin/check/check_window.h"
+#include "plugin/window/group_panel.h"
+#include "plugin/window/install_label.h"
+#include "plugin/window/window_base.h"
+
+namespace kelvane {
+
+class KeyboardNavigation;
+class UpdateCheck;
+
+class TForm1 final : public CheckWindow, public WindowBase {
+public:
+    // Creates the hidden window with its controls; FormCreate runs. Throws on failure.
+    explicit TForm1(HINSTANCE pluginModule);
+    // Destroys the window if it still exists, removes the keyboard hook and unregisters the
+    // window classes, so that nothing can lead into the plug-in's code afterwards.
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Fields used across the plug-in.
+    std::wstring TempPath, AppPath;
+    bool B2TimeProc = false;
+    bool FormVisible = false;
+
+    bool Visible() const noexcept;
+    // Shown not modally, centred on the work area; FormShow runs.
+    void Show() override;
+    // The window is destroyed once the messages already queued for it are handled.
+    void Release();
+
+    // Settings file to controls. A value that cannot be converted takes its key's default and
+    // leaves a note in the status text; the remaining keys are still read.
+    void IniRead();
+    // Controls to settings file; throws DisplayableError when the file cannot be written.
+    void SaveSettings();
+
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    void CheckBox1Click();
+    void Button1Click();  // Save: SaveSettings, then the confirmation
+    void Button2Click();  // the update check, unless one runs already
+    void Button3Click();  // Close: hides the window
+    void Button4Click();  // opens AppPath
+    void Label3Click();   // opens the home page
+    void IdHTTP1WorkBegin(std::int64_t expectedTotal) override;
+    void IdHTTP1Work(std::int64_t countSoFar) override;
+    void IdHTTP1WorkEnd() override;
+
+    // The update check this window runs.
+    bool CheckRunning() const noexcept;
+    // The host is closing: a running check unwinds at once, silently.
+    void CancelCheck() noexcept;
+
+    // The two modes: settings group and Save shown (settings) or hidden (progress).
+    void ShowSettings(bool visible) override;
+    void ShowStageDisplay(bool visible) override;  // JvInstallLabel1
+    InstallLabel& StageDisplay() noexcept;          // JvInstallLabel1
+    void SetStageExclusive(int line, StageStyle style, StageMark mark) override;
+    void SetStageStyle(int line, StageStyle style, StageMark mark) override;
+    void SetVersionCaption(const std::wstring& text);           // Label2
+    void SetStatusText(const std::wstring& text) override;      // Memo1
+    void AppendStatusLine(const std::wstring& line) override;   // Memo1, one more line
+    std::wstring StatusText() const;
+    void SetProgress(int position) override;                    // ProgressBar1
+    int Progress() const;
+    void SetProgressMaximum(int maximum);
+    int ProgressMaximum() const;
+
+    void ClickButton2();  // as a click on Button2
+    bool Button2Enabled() const;
+    void SetButton2Enabled(bool enabled) override;
+    bool CheckBox1Checked() const override;  // periodic checking
+    bool CheckBox2Checked() const;           // do not keep past installers
+    bool CheckBox3Checked() const override;  // silent install
+    void SetIntervalControlsEnabled(bool enabled);  // Label1 and ComboBox1
+    // The text of the chosen interval entry ("7" to "1"); empty when none is chosen.
+    std::wstring ComboBox1Text() const;
+    // The index of the chosen interval entry, -1 when none; an index outside the list chooses none.
+    int Interval() const;
+    void SetInterval(int index);
+
+    // The proxy boxes as they stand.
+    std::wstring ProxyHost() const override;      // LabeledEdit1
+    std::wstring ProxyPort() const override;      // LabeledEdit2
+    std::wstring ProxyUser() const override;      // LabeledEdit3
+    std::wstring ProxyPassword() const override;  // LabeledEdit4
+
+    // What the plug-in opens and starts belongs to this window: the plug-in's own, which lives on
+    // the host's thread from start to exit.
+    HWND ApplicationWindow() const noexcept override;
+
+    // The check's prompts and messages, owned by this window.
+    int AskYesNo(const std::wstring& text, const std::wstring& caption) override;
+    int AskToInstall(const std::wstring& text) override;
+    void ShowPlainDialog(std::wstring_view text) override;
+    void ShowErrorDialog(std::wstring_view text) override;
+
+    // A control of the window by its id (form1_controls.h); null when there is none.
+    HWND Control(int id) const noexcept;
+
+private:
+    struct Controls;
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void WindowGone() noexcept override;
+    void OnCommand(int id, int notification);
+    void RunUserHandler(void (TForm1::*handler)());
+    void CreateControls();
+    void CenterOnWorkArea();
+    void SetChecked(int id, bool checked);
+    bool Checked(int id) const;
+    std::wstring Text(int id) const;
+    void SetText(int id, const std::wstring& text);
+    static int LowBits(std::int64_t count) noexcept;
+
+    HINSTANCE module_;
+    std::unique_ptr<Controls> controls_;
+    GroupPanel groupPanel_;
+    InstallLabel stageDisplay_;
+    std::unique_ptr<KeyboardNavigation> navigation_;
+    std::unique_ptr<UpdateCheck> check_;
+};
+
+}  // namespace kelvane
