@@ -15,7 +15,9 @@ run() {
 run native ctest --preset native -j"$(nproc)"
 run fuzz tests/fuzz/run.sh build/fuzz 25
 run win32 ctest --preset win32
-run win64 scripts/wine-session build/win64 ctest --preset win64 -j"$(nproc)"
+# One Wine suite at a time: they time windows, transfers and waits, and two of them on this
+# machine's two cores gain less than a minute for the odd missed wait.
+run win64 scripts/wine-session build/win64 ctest --preset win64
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
