@@ -18,7 +18,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // Decodes the page with the plug-in's own codec. Throws a ConversionError, saying why, where
 // the plug-in would stop: a "count=" or "kelvanever=" that is no integer, or, when kelvanever is
-// at most the plug-in's own version number, a "ver=" number part that is none (absent included).
+// at most the plug-in's own version number, a "ver=" whose number is none (absent included).
 // The fields stay bounded whatever the page: a value longer than 2048 characters is cut and
 // ends in "[cut: N characters in all]", and after the first 100 mirror lines a last field
 // "mirrors.not-listed" gives the number of the others.

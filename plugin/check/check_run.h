@@ -27,6 +27,8 @@ public:
     void EndIdle(const std::wstring& line);
 
 private:
+    // The stage display hidden, the settings shown and Check enabled again.
+    void ShowSettingsAgain();
     // The manifest text of the page; false when the page could not be fetched, which ends the check.
     bool FetchManifest();
     // True when the page may be read: the build trusts no publisher's key, or one of them signed

@@ -126,9 +126,7 @@ void CheckRun::CheckForUpdate() {
     CheckPoint();
     settings.Write(kConfirmSetting, manifest_.VerDef);
     if (answer != kResultYes) {
-        window_.ShowStageDisplay(false);
-        window_.ShowSettings(true);
-        window_.SetButton2Enabled(true);
+        ShowSettingsAgain();
         window_.SetStatusText(check_text::kInstallDeclined);
         manifestText_.clear();
         return;
@@ -137,10 +135,14 @@ void CheckRun::CheckForUpdate() {
 }
 
 void CheckRun::EndIdle(const std::wstring& line) {
+    ShowSettingsAgain();
+    window_.AppendStatusLine(line);
+}
+
+void CheckRun::ShowSettingsAgain() {
     window_.ShowStageDisplay(false);
     window_.ShowSettings(true);
     window_.SetButton2Enabled(true);
-    window_.AppendStatusLine(line);
 }
 
 bool CheckRun::FetchManifest() {
@@ -152,10 +154,7 @@ bool CheckRun::FetchManifest() {
     try {
         page = connection_.GetText(ManifestPageAddress());
     } catch (const HttpError&) {
-        window_.ShowSettings(true);
-        window_.SetButton2Enabled(true);
-        window_.AppendStatusLine(check_text::kConnectionFailed);
-        window_.ShowStageDisplay(false);
+        EndIdle(check_text::kConnectionFailed);
         formVisible_ = false;
         return false;
     }
