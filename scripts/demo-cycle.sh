@@ -1,30 +1,37 @@
 #!/usr/bin/env bash
-# Usage (inside scripts/wine-session): demo-cycle.sh WIN64_BUILD_DIR NATIVE_BUILD_DIR [OUT_DIR]
+# Usage (inside scripts/wine-session): demo-cycle.sh [--release] WIN_BUILD_DIR NATIVE_BUILD_DIR [OUT_DIR]
 # A whole update cycle as a user meets it. A publisher's key pair is made; the library is built
 # trusting its public key, and installed with the older stand-in host, Kelvane.dll in the host's
 # plug-ins folder and Kelvanew.exe beside it; the publisher's page for the newer host is made and
-# signed with kelvane-publish and served, with the stand-in installer, at the address the win64
-# library knows. The host is started, "最新Verをチェックする..." chosen from its menu and the
-# prompts answered; the plug-in downloads, verifies and hands over to Kelvanew, which closes the
-# host, installs and starts the newer host, whose own check then finds it up to date.
+# signed with kelvane-publish and served, with the stand-in installer, by the local update server.
+# The host is started, "最新Verをチェックする..." chosen from its menu and the prompts answered; the
+# plug-in downloads, verifies and hands over to Kelvanew, which closes the host, installs and starts
+# the newer host, whose own check then finds it up to date.
+# Without --release, WIN_BUILD_DIR is the win64 build, whose library has the server's address built
+# in. With --release it is the i686 build (inside wine-session --i686): the binaries are those of a
+# release package made for the key (scripts/make-release.sh), and since a release asks its real
+# address, the user has set the update server as the proxy, which answers for every address.
 set -euo pipefail
+release=false
+[[ "${1:-}" == --release ]] && { release=true; shift; }
 build=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-# The library the demo installs is built in a tree of its own, with the demo's public key.
-library_build=$(dirname "$build")/demo-library
 wine=${KELVANE_WINE_LOADER:?run under scripts/wine-session}
 : "${WINEPREFIX:?run under scripts/wine-session}"
 out=${3:-$build/demo}
 rm -rf "$out"
 mkdir -p "$out/served/ver" "$out/screenshots"
 
-# The address the win64 library has built in (CMakePresets.json).
+# The address the win64 library has built in (CMakePresets.json), and the proxy of the release's.
 port=18471
 host_folder='C:\Program Files (x86)\RimArts\B2'
 host_folder_unix="$WINEPREFIX/drive_c/Program Files (x86)/RimArts/B2"
 user_name=${USER:-$(id -un)}
 app_folder_unix="$WINEPREFIX/drive_c/users/$user_name/AppData/Roaming/Kelvane"
+# Every process start of the 32-bit Wine is emulated: seconds instead of a fraction of one.
+patience=1
+$release && patience=4
 
 say() { printf '\n== %s\n' "$*"; }
 windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
@@ -63,16 +70,35 @@ say "Making the publisher's key pair: kelvane-publish keygen"
 public_key=$("$native/tools/kelvane-publish" keygen --out "$key_folder/publisher.pem")
 echo "public key: $public_key"
 
-say "Building Kelvane.dll to trust it: KELVANE_TRUSTED_KEYS=<that key>"
-(cd "$source_dir" && cmake --preset win64 -B "$library_build" -DKELVANE_TRUSTED_KEYS="$public_key" >/dev/null &&
-  cmake --build "$library_build" --target Kelvane -j"$(nproc)" | tail -n 1)
+if $release; then
+  say "Making the release package that trusts it: scripts/make-release.sh <that key>"
+  package=$("$source_dir/scripts/make-release.sh" --build-dir "$out/release-build" "$public_key" | tail -n 1)
+  echo "package: $package"
+  mkdir -p "$out/package"
+  (cd "$out/package" && unzip -q "$package")
+  library="$out/package/PlugIns/Kelvane.dll"
+  updater="$out/package/PlugIns/Kelvane/Kelvanew.exe"
+else
+  say "Building Kelvane.dll to trust it: KELVANE_TRUSTED_KEYS=<that key>"
+  # In a tree of its own, so that the tests' library keeps the build's keys.
+  library_build=$(dirname "$build")/demo-library
+  (cd "$source_dir" && cmake --preset win64 -B "$library_build" -DKELVANE_TRUSTED_KEYS="$public_key" >/dev/null &&
+    cmake --build "$library_build" --target Kelvane -j"$(nproc)" | tail -n 1)
+  library="$library_build/plugin/entry/Kelvane.dll"
+  updater="$build/updater/Kelvanew.exe"
+fi
 
 say "Installing the older stand-in host, Kelvane.dll and Kelvanew.exe into $host_folder"
 rm -rf "$host_folder_unix" "$app_folder_unix"
 mkdir -p "$host_folder_unix/PlugIns/Kelvane"
 cp "$build/host/old/B2.exe" "$host_folder_unix/B2.exe"
-cp "$library_build/plugin/entry/Kelvane.dll" "$host_folder_unix/PlugIns/Kelvane.dll"
-cp "$build/updater/Kelvanew.exe" "$host_folder_unix/PlugIns/Kelvane/Kelvanew.exe"
+cp "$library" "$host_folder_unix/PlugIns/Kelvane.dll"
+cp "$updater" "$host_folder_unix/PlugIns/Kelvane/Kelvanew.exe"
+if $release; then
+  mkdir -p "$app_folder_unix"
+  printf '[Set]\r\nProxy=127.0.0.1\r\nPort=%s\r\n' "$port" >"$app_folder_unix/Kelvane.ini"
+  echo "the user's proxy (Kelvane.ini): 127.0.0.1:$port"
+fi
 "$wine" reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /v UninstallString \
   /d "$host_folder\\Uninst.exe /U" /f /reg:32 >/dev/null 2>&1
 "$wine" reg delete 'HKCU\Software\B2\Kelvane' /f >/dev/null 2>&1 || true
@@ -136,15 +162,15 @@ KELVANE_STANDIN_SCRIPT=$(windows_path "$out/second-host.txt")
 KELVANE_STANDIN_REPORT=$(windows_path "$out/second-host-report.txt")
 "$wine" "$host_folder\\B2.exe" --script "$(windows_path "$out/first-host.txt")" \
   --report "$(windows_path "$out/first-host-report.txt")" >/dev/null 2>&1 &
-await_report "$out/first-host-report.txt" '^ended' 120
+await_report "$out/first-host-report.txt" '^ended' $((120 * patience))
 # Kelvanew's console, while it waits before installing.
-sleep 1
+sleep "$patience"
 import -window root "$out/screenshots/7-updater.png"
 echo "-- the first host, as its report tells it:"
 show_report "$out/first-host-report.txt"
 
 say "Kelvanew closed the host, installed and started it again"
-await_report "$out/second-host-report.txt" '^ended' 120
+await_report "$out/second-host-report.txt" '^ended' $((120 * patience))
 after=$(file_version "$host_folder_unix/B2.exe")
 echo "installed B2.exe: FileVersion $after"
 echo "-- the restarted host's own check:"

@@ -24,6 +24,9 @@
 //   /setcookie/...    redirects to the rest, setting the cookie "kelvane=present"
 //   /needcookie/...   answers 403 unless that cookie came back
 //   /echo             the body is the request line and headers as received
+// A request that names the whole address ("GET http://HOST/PATH", as clients ask a proxy) is
+// answered from PATH, whatever HOST: set as a client's proxy, the server stands in for the
+// built-in address of a release build, which nobody serves here.
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -41,6 +44,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,6 +87,13 @@ std::vector<std::string> SplitPath(const std::string& path) {
     for (std::string segment; std::getline(stream, segment, '/');)
         if (!segment.empty()) segments.push_back(segment);
     return segments;
+}
+
+std::string PathOfRequest(const std::string& path) {
+    constexpr std::string_view kAbsoluteForm = "http://";
+    if (!path.starts_with(kAbsoluteForm)) return path;
+    const size_t pathStart = path.find('/', kAbsoluteForm.size());
+    return pathStart == std::string::npos ? "/" : path.substr(pathStart);
 }
 
 std::string JoinPath(const std::vector<std::string>& segments, size_t from) {
@@ -166,7 +177,7 @@ void SetBody(httplib::Response& response, std::string body, const std::string& t
 }
 
 void Handle(const fs::path& root, StopSignal& stop, const httplib::Request& request, httplib::Response& response) {
-    const auto segments = SplitPath(request.path);
+    const auto segments = SplitPath(PathOfRequest(request.path));
     BodyPlan plan;
     for (size_t i = 0; i < segments.size(); ++i) {
         const std::string& word = segments[i];

@@ -94,7 +94,22 @@ fs::path HostSandbox::BuildPath(const char* unixPath) {
     return path;
 }
 
-fs::path HostSandbox::PluginLibrary() { return BuildPath(KELVANE_PLUGIN_LIBRARY); }
+namespace {
+// The release tests run the load rows with the i686 hosts and the packed library: the test program
+// stays a 64-bit one, and only the hosts it starts run under emulation. The variable names a Linux
+// path in place of the build's.
+fs::path BuildPathUnlessOverridden(const wchar_t* variable, const char* builtPath) {
+    const DWORD size = ::GetEnvironmentVariableW(variable, nullptr, 0);
+    if (size == 0) return HostSandbox::BuildPath(builtPath);
+    std::wstring value(size, L'\0');
+    value.resize(::GetEnvironmentVariableW(variable, value.data(), size));
+    return HostSandbox::BuildPath(ToUtf8(value).c_str());
+}
+}  // namespace
+
+fs::path HostSandbox::PluginLibrary() {
+    return BuildPathUnlessOverridden(L"KELVANE_TEST_PLUGIN_LIBRARY", KELVANE_PLUGIN_LIBRARY);
+}
 fs::path HostSandbox::TestCopyLibrary() { return BuildPath(KELVANE_TEST_COPY_LIBRARY); }
 
 HostSandbox::HostSandbox(const std::string& variant, const std::wstring& hostName, const fs::path& library)
@@ -109,7 +124,8 @@ HostSandbox::HostSandbox(const std::string& variant, const std::wstring& hostNam
     root_ = fs::path(temp) / L"kelvane_hosts" / name;
     fs::remove_all(root_);
     fs::create_directories(PluginsFolder());
-    fs::copy_file(BuildPath(KELVANE_HOST_BUILD_DIR) / variant / L"B2.exe", root_ / hostName_);
+    fs::copy_file(BuildPathUnlessOverridden(L"KELVANE_TEST_HOST_BUILD_DIR", KELVANE_HOST_BUILD_DIR) / variant / L"B2.exe",
+                  root_ / hostName_);
     fs::copy_file(library, PluginsFolder() / L"Kelvane.dll");
 }
 
