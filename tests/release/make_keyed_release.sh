@@ -8,7 +8,8 @@ set -uo pipefail
 scratch=$1 cmake=$2 objdump=$3 windres=$4
 here=$(cd "$(dirname "$0")" && pwd)
 make_release=$here/../../scripts/make-release.sh
-rm -rf "$scratch"
+# The build tree stays for the next run, which then compiles only what the new keys change.
+rm -rf "$scratch/refused"
 mkdir -p "$scratch"
 scratch=$(realpath "$scratch")
 
