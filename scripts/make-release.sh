@@ -21,7 +21,7 @@ if [[ ${1-} == --build-dir ]]; then
   build_dir=$(realpath -m "$2")
   shift 2
 fi
-(($# == 1)) || usage
+(($# == 1)) && [[ $1 != -* ]] || usage
 keys=$1
 
 publish_tool=$source_dir/build/native/tools/kelvane-publish
@@ -33,4 +33,6 @@ fi
 (cd "$source_dir" &&
   cmake --preset win32 -B "$build_dir" -DKELVANE_TRUSTED_KEYS="$keys" -DKELVANE_PUBLISH_TOOL="$publish_tool" &&
   cmake --build "$build_dir" --target release_package) >&2
-sed -n 's/^KELVANE_RELEASE_PACKAGE:INTERNAL=//p' "$build_dir/CMakeCache.txt"
+package=$(sed -n 's/^KELVANE_RELEASE_PACKAGE:INTERNAL=//p' "$build_dir/CMakeCache.txt")
+[[ -f $package ]] || { echo "make-release.sh: the build made no package in $build_dir" >&2; exit 1; }
+echo "$package"

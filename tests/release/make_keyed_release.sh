@@ -13,7 +13,7 @@ rm -rf "$scratch/refused"
 mkdir -p "$scratch"
 scratch=$(realpath "$scratch")
 
-# Any 128 digits of the right form are no key when X and Y miss the curve.
+# The setting's form, but X and Y miss the curve.
 off_curve=$(printf '1%.0s' {1..128})
 if bash "$make_release" --build-dir "$scratch/refused" "$off_curve" 2>"$scratch/refused.err"; then
   echo "FAIL: make-release.sh took a key that is no point of P-256" >&2
