@@ -12,7 +12,8 @@
 // keygen prints the public key in the form of the plug-in's trusted-key setting, and check-key
 // refuses, naming it, any key of such a setting that no private key can match. Mirrors are
 // numbered in the order given. The digests are computed from the files; the key defaults to the
-// one built into the plug-in. Only the Linux build signs, makes keys and checks signatures.
+// one built into the plug-in. Only the Linux build signs, makes keys and checks signatures and
+// whether a key is a point of the curve.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
