@@ -1,6 +1,9 @@
 # Makes the release package:
 #   cmake -DZIP=zip -DLIBRARY=Kelvane.dll -DUPDATER=Kelvanew.exe -DREADMES="Readme-en.txt;Readme-ja.txt"
-#         -DVERSION_TEXT=1.012 -DHOME_URL=ADDRESS -DSTAGING=DIR -DPACKAGE=X.zip -P make_package.cmake
+#         -DVERSION_TEXT=1.012 -DHOME_URL=ADDRESS -DWITH_KEYS=ON|OFF -DSTAGING=DIR -DPACKAGE=X.zip
+#         -P make_package.cmake
+# WITH_KEYS says whether the library trusts publishers' keys: the read-mes' lines marked "[keys]"
+# are kept for such a library, those marked "[no keys]" for one that takes pages unsigned.
 # The same inputs give the same bytes: fixed entry order, times and permissions, nothing of the
 # machine or the moment recorded.
 cmake_minimum_required(VERSION 3.25)
@@ -13,6 +16,14 @@ file(MAKE_DIRECTORY ${STAGING}/PlugIns/Kelvane)
 file(COPY_FILE ${LIBRARY} ${STAGING}/PlugIns/Kelvane.dll)
 file(COPY_FILE ${UPDATER} ${STAGING}/PlugIns/Kelvane/Kelvanew.exe)
 
+if(WITH_KEYS)
+  set(kept_lines "keys")
+  set(dropped_lines "no keys")
+else()
+  set(kept_lines "no keys")
+  set(dropped_lines "keys")
+endif()
+
 # Notepad reads UTF-8 as such on every Windows only with the byte-order mark (without it, older
 # ones take the system's code page), and before Windows 10 shows a text whose lines end in LF
 # alone as one long line.
@@ -22,6 +33,8 @@ foreach(readme IN LISTS READMES)
   get_filename_component(name ${readme} NAME)
   # The mark first, the line ends last: a text read into CMake and written out again loses its CRs.
   file(READ ${readme} text)
+  string(REGEX REPLACE "\n\\[${dropped_lines}\\][^\n]*" "" text "${text}")
+  string(REPLACE "\n[${kept_lines}]" "\n" text "${text}")
   file(WRITE ${STAGING}/${name}.lf "${byte_order_mark}${text}")
   configure_file(${STAGING}/${name}.lf ${STAGING}/${name} @ONLY NEWLINE_STYLE CRLF)
   file(REMOVE ${STAGING}/${name}.lf)

@@ -40,6 +40,9 @@ std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path& 
 // Throws std::runtime_error when a key is no point of the curve.
 std::unique_ptr<SignatureVerifier> MakeSignatureVerifier(std::span<const PublicKey> keys);
 
+// True when X and Y form a point of the P-256 curve; a key that is not verifies nothing.
+bool IsPointOfP256(const PublicKey& key);
+
 // Makes a new P-256 key and writes its private half as PEM into a file created for it, readable
 // and writable by its owner only from the start. Refuses a path where anything exists, a link
 // included. Gives the public half.

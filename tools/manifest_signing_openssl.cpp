@@ -73,8 +73,8 @@ PublicKey PublicHalfOf(EVP_PKEY* key) {
     return publicKey;
 }
 
-// Import checks that the point lies on the curve.
-UniqueKey KeyOfPublicHalf(const PublicKey& publicKey) {
+// Import checks that the point lies on the curve: null for a point off it.
+UniqueKey ImportPublicHalf(const PublicKey& publicKey) {
     std::array<unsigned char, 1 + kPublicKeyBytes> point{kUncompressedPoint};
     std::copy(publicKey.begin(), publicKey.end(), point.begin() + 1);
     std::string group = kCurveName;
@@ -86,8 +86,13 @@ UniqueKey KeyOfPublicHalf(const PublicKey& publicKey) {
     const bool imported = context && EVP_PKEY_fromdata_init(context.get()) > 0 &&
                           EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params) > 0;
     ERR_clear_error();
-    if (!imported) throw std::runtime_error("the public key is no point of the P-256 curve");
-    return UniqueKey(key);
+    return UniqueKey(imported ? key : nullptr);
+}
+
+UniqueKey KeyOfPublicHalf(const PublicKey& publicKey) {
+    UniqueKey key = ImportPublicHalf(publicKey);
+    if (!key) throw std::runtime_error("the public key is no point of the P-256 curve");
+    return key;
 }
 
 // OpenSSL writes and reads ECDSA signatures as DER; the manifest carries r and s at full width.
@@ -218,6 +223,8 @@ std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path& 
 std::unique_ptr<SignatureVerifier> MakeSignatureVerifier(std::span<const PublicKey> keys) {
     return std::make_unique<OpenSslVerifier>(keys);
 }
+
+bool IsPointOfP256(const PublicKey& key) { return ImportPublicHalf(key) != nullptr; }
 
 PublicKey GenerateSigningKey(const std::filesystem::path& keyFile) {
     const UniqueKey key(EVP_EC_gen(kCurveName));

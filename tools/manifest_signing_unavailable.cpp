@@ -20,6 +20,8 @@ std::unique_ptr<SignatureVerifier> MakeSignatureVerifier(std::span<const PublicK
     RefuseHere("checking a signature (--public-key)");
 }
 
+bool IsPointOfP256(const PublicKey&) { RefuseHere("checking a key (check-key)"); }
+
 PublicKey GenerateSigningKey(const std::filesystem::path&) { RefuseHere("keygen"); }
 
 }  // namespace kelvane::publish

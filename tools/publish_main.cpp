@@ -7,10 +7,13 @@
 //                        (--host-exe FILE | --host-digest DIGEST) --kelvane-ver NUMBER [--key N]
 //                        [--sign KEYFILE]
 //   kelvane-publish inspect PAGE [--key N] [--public-key KEY[,KEY...]]
+//   kelvane-publish check-key KEY[,KEY...]
 //
-// keygen prints the public key in the form of the plug-in's trusted-key setting. Mirrors are
+// keygen prints the public key in the form of the plug-in's trusted-key setting, and check-key
+// refuses, naming it, any key of such a setting that no private key can match. Mirrors are
 // numbered in the order given. The digests are computed from the files; the key defaults to the
-// one built into the plug-in. Only the Linux build signs, makes keys and checks signatures.
+// one built into the plug-in. Only the Linux build signs, makes keys and checks signatures and
+// whether a key is a point of the curve.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +36,7 @@
 #include "tools/manifest_inspection.h"
 #include "tools/manifest_signing.h"
 #include "tools/page_signature.h"
+#include "tools/public_key_check.h"
 #include "tools/publish_digest.h"
 
 namespace {
@@ -57,13 +61,14 @@ struct Arguments {
         throw std::runtime_error("--" + name + " is missing");
     }
     // Refuses anything else, so that a misspelt --sign or --public-key never passes unnoticed.
-    void Expect(const std::string& command, bool takesPage, std::initializer_list<std::string_view> names) const {
+    // operand: the name of the one argument the command takes besides options, or null for none.
+    void Expect(const std::string& command, const char* operand, std::initializer_list<std::string_view> names) const {
         for (const auto& option : options)
             if (std::find(names.begin(), names.end(), option.first) == names.end())
                 throw std::runtime_error("--" + option.first + " is no option of " + command);
-        const size_t pages = takesPage ? 1 : 0;
-        if (positional.size() > pages) throw std::runtime_error(command + " does not take " + positional[pages]);
-        if (positional.size() < pages) throw std::runtime_error(command + " needs a PAGE");
+        const size_t operands = operand ? 1 : 0;
+        if (positional.size() > operands) throw std::runtime_error(command + " does not take " + positional[operands]);
+        if (positional.size() < operands) throw std::runtime_error(command + " needs " + operand);
     }
 };
 
@@ -95,7 +100,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 int Keygen(const Arguments& arguments) {
-    arguments.Expect("keygen", false, {"out"});
+    arguments.Expect("keygen", nullptr, {"out"});
     const kelvane::PublicKey publicKey = kelvane::publish::GenerateSigningKey(arguments.Required("out"));
     std::cout << kelvane::NarrowLatin1(kelvane::UpperHexText(publicKey)) << "\n" << std::flush;
     return 0;
@@ -124,7 +129,7 @@ Release ReleaseOf(const Arguments& arguments) {
 }
 
 int Make(const Arguments& arguments) {
-    arguments.Expect("make", false,
+    arguments.Expect("make", nullptr,
                      {"out", "installer", "mirror", "ver-display", "ver-number", "readme", "host-exe", "host-digest",
                       "kelvane-ver", "key", "sign"});
     const auto keyFile = arguments.One("sign");
@@ -151,7 +156,7 @@ std::unique_ptr<SignatureVerifier> VerifierOf(const Arguments& arguments) {
 }
 
 int Inspect(const Arguments& arguments) {
-    arguments.Expect("inspect", true, {"key", "public-key"});
+    arguments.Expect("inspect", "a PAGE", {"key", "public-key"});
     const std::unique_ptr<SignatureVerifier> verifier = VerifierOf(arguments);
     const std::string page = ReadFile(arguments.positional[0]);
     const int key = KeyOf(arguments);
@@ -159,7 +164,15 @@ int Inspect(const Arguments& arguments) {
     if (!verifier) return 0;
     const SignatureCheck check = kelvane::publish::CheckPageSignature(page, key, *verifier);
     std::cout << "signature=" << kelvane::publish::NameOf(check) << "\n" << std::flush;
-    return check == SignatureCheck::Invalid ? 1 : 0;
+    // A page without a signature passes no plug-in that has keys: uploading it would help no one.
+    return check == SignatureCheck::Valid ? 0 : 1;
+}
+
+int CheckKey(const Arguments& arguments) {
+    arguments.Expect("check-key", "KEY[,KEY...]", {});
+    if (const auto fault = kelvane::publish::FaultOfKeySetting(arguments.positional[0]))
+        throw std::runtime_error(*fault);
+    return 0;
 }
 
 int Usage() {
@@ -167,7 +180,8 @@ int Usage() {
                  "       kelvane-publish make --out PAGE --installer FILE --mirror REFERER,URL... --ver-display TEXT\n"
                  "         --ver-number NUMBER --readme URL (--host-exe FILE | --host-digest DIGEST)\n"
                  "         --kelvane-ver NUMBER [--key N] [--sign KEYFILE]\n"
-                 "       kelvane-publish inspect PAGE [--key N] [--public-key KEY[,KEY...]]\n";
+                 "       kelvane-publish inspect PAGE [--key N] [--public-key KEY[,KEY...]]\n"
+                 "       kelvane-publish check-key KEY[,KEY...]\n";
     return 2;
 }
 
@@ -181,6 +195,7 @@ int main(int argc, char** argv) {
         if (command == "keygen") return Keygen(arguments);
         if (command == "make") return Make(arguments);
         if (command == "inspect") return Inspect(arguments);
+        if (command == "check-key") return CheckKey(arguments);
         return Usage();
     } catch (const std::exception& e) {
         std::cerr << "kelvane-publish: " << e.what() << "\n";

@@ -1,5 +1,7 @@
 // Signed pages: keys made at run time in the test's folder, signatures held against the OpenSSL
 // command line in both directions.
+#include <algorithm>
+#include <cctype>
 #include <regex>
 #include <string>
 
@@ -171,13 +173,46 @@ TEST_F(PublishSigningTest, InspectSaysWhetherThePagesSignatureHolds) {
         {"changed.html", own, "invalid", 1},
         {"cut.html", own, "invalid", 1},  // malformed
         {"zero.html", own, "invalid", 1},
-        {"unsigned.html", own, "absent", 0},
+        {"unsigned.html", own, "absent", 1},  // passes no plug-in that has keys
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         const ToolRun run = Inspect(c.page, c.publicKeys);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(LastLine(run.out), "signature=" + std::string(c.said) + "\n");
+    }
+}
+
+TEST_F(PublishSigningTest, CheckKeyRefusesAnyKeyNoPrivateKeyCanMatch) {
+    const std::string key = Keygen("key.pem"), second = Keygen("second.pem");
+    // One digit of X changed: for one Y the curve has at most three X, so this one is off it.
+    std::string offCurve = key;
+    offCurve[10] = offCurve[10] == '0' ? '1' : '0';
+    std::string lowerCase = key;
+    for (char& c : lowerCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char firstLetter = *std::find_if(lowerCase.begin(), lowerCase.end(), [](char c) { return c >= 'a'; });
+
+    const struct {
+        std::string keys;
+        std::string said;  // on standard error; empty for a key list taken
+    } cases[] = {
+        {key, ""},
+        {second + "," + key, ""},
+        {offCurve, "key 1 is no point of the P-256 curve"},
+        {key + "," + offCurve, "key 2 is no point of the P-256 curve"},
+        {key.substr(1), "key 1 has 127 characters, not 128"},
+        {key + "0", "key 1 has 129 characters, not 128"},
+        {lowerCase, std::string("key 1 holds '") + firstLetter + "', which is no upper-case hexadecimal digit"},
+        {"''", "key 1 is empty"},
+        {key + ",", "key 2 is empty"},
+        {key + ",," + second, "key 2 is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const ToolRun run = Publish("check-key " + c.keys);
+        EXPECT_EQ(run.status, c.said.empty() ? 0 : 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.said.empty() ? "" : "kelvane-publish: " + c.said + "\n");
     }
 }
 

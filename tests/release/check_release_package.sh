@@ -3,7 +3,8 @@
 # plug-ins folder, the updater in the "Kelvane" folder beside it and the two read-mes; each
 # binary passes the release checks; the library trusts exactly the publishers' keys it was built
 # with (KEYS, as the build setting spells them, empty for none); the read-mes are UTF-8 with a
-# byte-order mark and CR LF line ends, as Notepad needs them.
+# byte-order mark and CR LF line ends, as Notepad needs them, and hold the lines of their source
+# for a library with keys, or those for one without (marked "[keys]" and "[no keys]" there).
 # Usage: check_release_package.sh PACKAGE CMAKE OBJDUMP WINDRES KEYS
 export LC_ALL=C  # tool output is parsed; keep it untranslated
 set -uo pipefail
@@ -42,6 +43,19 @@ for readme in "$unpacked"/Readme-*.txt; do
   [[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" == efbbbf ]] || fail "$name does not begin with the UTF-8 byte-order mark"
   iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1 || fail "$name is not UTF-8"
   grep -q $'[^\r]$\|^$' "$readme" && fail "$name has lines not ended by CR LF"
+done
+
+# ---- What the read-mes say of signatures: the lines for this library's kind, not the others
+kept='[keys]' dropped='[no keys]'
+[[ -z $keys ]] && kept='[no keys]' dropped='[keys]'
+for source in "$here"/../../release/Readme-*.txt; do
+  name=$(basename "$source")
+  packed=$(tr -d '\r' <"$unpacked/$name")
+  while IFS= read -r line; do
+    [[ $line == "$kept"* ]] && ! grep -qxF -- "${line#"$kept"}" <<<"$packed" && fail "$name lacks: ${line#"$kept"}"
+    [[ $line == "$dropped"* ]] && grep -qxF -- "${line#"$dropped"}" <<<"$packed" && fail "$name holds: ${line#"$dropped"}"
+  done <"$source"
+  grep -qE '^\[(no )?keys\]' <<<"$packed" && fail "$name holds a line's mark"
 done
 
 if ((failures)); then
