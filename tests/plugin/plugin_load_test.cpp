@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 constexpr wchar_t kCheckCaption[] = L"最新Verをチェックする...";
 constexpr wchar_t kWebCaption[] = L"RimArtsのWebを開く...";
 constexpr wchar_t kWindowCaption[] = L"Kelvane";
+constexpr wchar_t kFetchFailed[] = L"なんらかの原因で接続できませんでした。";
 
 // The host numbers registrations from 40001 on.
 constexpr int kFirstCheckId = 40001, kFirstWebId = 40002, kSecondCheckId = 40003, kSecondWebId = 40004;
@@ -175,7 +176,8 @@ TEST(MenuCommands, OnlyTheCurrentCheckIdShowsTheWindowAndStartsACheck) {
     // After the second init the first ids are stale; foreign and negative ids match nothing.
     const HostRun run = sandbox.Run({L"menuinit", L"callback\t" + Id(kFirstCheckId), L"callback\t12345",
                                      L"callback\t-1", L"dump", L"callback\t" + Id(kSecondCheckId),
-                                     std::wstring(L"await\t") + kWindowCaption, L"dump", L"close"});
+                                     std::wstring(L"await\t") + kWindowCaption,
+                                     L"awaittext\t" + Id(form1::Memo1) + L"\t" + kFetchFailed, L"dump", L"close"});
     ExpectEndedCleanly(run);
 
     const std::vector<ReportLine> formLines = PluginWindowLines(run);
@@ -183,7 +185,7 @@ TEST(MenuCommands, OnlyTheCurrentCheckIdShowsTheWindowAndStartsACheck) {
     EXPECT_EQ(formLines[0][2], L"0") << "a stale or foreign id showed the window\n" << run.Text();
     EXPECT_EQ(formLines[1][2], L"1") << run.Text();
     // The check ran: nobody serves the built-in address here, so it ended as a failed fetch.
-    EXPECT_EQ(TextOf(run.Control(form1::Memo1)), L"Verチェック中です。  なんらかの原因で接続できませんでした。") << run.Text();
+    EXPECT_EQ(TextOf(run.Control(form1::Memo1)), std::wstring(L"Verチェック中です。  ") + kFetchFailed) << run.Text();
 }
 
 TEST(MenuCommands, WebCommandOpensTheMakersPage) {
