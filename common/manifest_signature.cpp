@@ -17,8 +17,13 @@ int UpperHexDigit(wchar_t c) {
     return -1;
 }
 
-// The lines of the text without their CR LF; a text not ended by CR LF has a last line without.
-std::vector<std::wstring_view> Lines(std::wstring_view text) {
+bool IsSignatureLine(std::wstring_view line) { return line.starts_with(kSha256Key) || line.starts_with(kSignatureKey); }
+
+bool IsUpperHexOfBytes(std::wstring_view text, size_t size) { return BytesOfUpperHex(text, size).has_value(); }
+
+}  // namespace
+
+std::vector<std::wstring_view> ManifestLines(std::wstring_view text) {
     std::vector<std::wstring_view> lines;
     for (size_t start = 0; start < text.size();) {
         const size_t end = text.find(kLineEnd, start);
@@ -32,14 +37,8 @@ std::vector<std::wstring_view> Lines(std::wstring_view text) {
     return lines;
 }
 
-bool IsSignatureLine(std::wstring_view line) { return line.starts_with(kSha256Key) || line.starts_with(kSignatureKey); }
-
-bool IsUpperHexOfBytes(std::wstring_view text, size_t size) { return BytesOfUpperHex(text, size).has_value(); }
-
-}  // namespace
-
 ManifestSignature ReadManifestSignature(std::wstring_view manifestText) {
-    const std::vector<std::wstring_view> lines = Lines(manifestText);
+    const std::vector<std::wstring_view> lines = ManifestLines(manifestText);
     const auto signatureLines = std::count_if(lines.begin(), lines.end(), IsSignatureLine);
     if (signatureLines == 0) return {};
     const ManifestSignature malformed{SignatureForm::Malformed, {}, {}, {}};

@@ -46,6 +46,10 @@ struct ManifestSignature {
 // mirror address's query, say) are not looked at.
 ManifestSignature ReadManifestSignature(std::wstring_view manifestText);
 
+// The lines of a manifest text without their CR LF; a text not ended by CR LF has a last line
+// without.
+std::vector<std::wstring_view> ManifestLines(std::wstring_view text);
+
 // Upper-case hexadecimal of exactly size bytes; nothing otherwise.
 std::optional<std::vector<uint8_t>> BytesOfUpperHex(std::wstring_view text, size_t size);
 

@@ -24,6 +24,19 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 // "mirrors.not-listed" gives the number of the others.
 Fields InspectManifestPage(std::string_view page, int key);
 
+// What the page says of itself under its signature, as the plug-in reads it: serial, product and
+// expires ("none" when it has no expiry); "claims=missing or malformed" on a signed page without a
+// complete set of them; nothing on an unsigned page without them.
+Fields InspectPageClaims(std::string_view page, int key);
+
+struct ExpiryReport {
+    std::string line;  // "expiry=none", "expiry=passed on DATE" or "expiry=in N days, on DATE"
+    bool passed = false;
+};
+
+// Where the page's expiry stands at the time given; a page without claims has none.
+ExpiryReport ReportExpiry(std::string_view page, int key, UtcSeconds now);
+
 // One "name=value" line per field.
 std::string FormatFields(const Fields& fields);
 

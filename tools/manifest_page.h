@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/page_claims.h"
+
 namespace kelvane::publish {
 
 struct Mirror {
@@ -22,6 +24,7 @@ struct Release {
     std::string versionNumber;    // VersionNumber text
     std::string hostDigest;       // digest text of the installed host executable
     std::string pluginVersion;    // newest plug-in version number
+    PageClaims claims;            // what a signed page says of itself, for a signed page only
 };
 
 // The manifest text, CR LF after every line, the keys in the order the reader needs: "md5="

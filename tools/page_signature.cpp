@@ -72,7 +72,7 @@ void RefuseUnsignableText(std::string_view manifestText) {
             throw std::runtime_error("the manifest text would hold " + fault + " after " +
                                      Quoted(LineUpTo(manifestText, position)) + ": it must be ASCII lines ended by CR LF");
     }
-    for (const std::wstring_view key : {kSha256Key, kSignatureKey}) {
+    for (const std::wstring_view key : {kSha256Key, kSignatureKey, kSerialKey, kProductKey, kExpiresKey}) {
         const std::string narrowKey = NarrowLatin1(key);
         const size_t found = manifestText.find(narrowKey);
         if (found != std::string_view::npos)
@@ -81,9 +81,12 @@ void RefuseUnsignableText(std::string_view manifestText) {
     }
 }
 
-std::string SignManifestText(std::string_view manifestText, std::string_view installerSha256, const ManifestSigner& signer) {
-    const std::string signedText =
-        std::string(manifestText) + NarrowLatin1(kSha256Key) + std::string(installerSha256) + std::string(kLineEnd);
+std::string SignManifestText(std::string_view manifestText, const PageClaims& claims, std::string_view installerSha256,
+                             const ManifestSigner& signer) {
+    if (!IsProductName(claims.product))
+        throw std::runtime_error("the product " + Quoted(NarrowLatin1(claims.product)) + " is not 1 to 40 of a-z, 0-9, '.' and '-'");
+    const std::string signedText = std::string(manifestText) + NarrowLatin1(PageClaimLines(claims)) +
+                                   NarrowLatin1(kSha256Key) + std::string(installerSha256) + std::string(kLineEnd);
     const Signature signature = signer.Sign(signedText);
     return signedText + NarrowLatin1(kSignatureKey) + NarrowLatin1(UpperHexText(signature)) + std::string(kLineEnd);
 }
@@ -102,13 +105,17 @@ std::string_view NameOf(SignatureCheck check) {
 }
 
 void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_view installerSha256,
-                                    const PublicKey& publicKey) {
+                                    const PageClaims& claims, const PublicKey& publicKey) {
     const std::wstring manifestText = ManifestTextOf(page, key);
     const ManifestSignature read = ReadManifestSignature(manifestText);
     if (read.form != SignatureForm::Present) throw std::runtime_error("the plug-in would find no signature lines on this page");
     if (NarrowLatin1(read.sha256) != installerSha256)
         throw std::runtime_error("sha256 would read back as " + Quoted(NarrowLatin1(read.sha256)) + " instead of " +
                                  Quoted(installerSha256));
+    const std::optional<PageClaims> readClaims = ReadPageClaims(manifestText);
+    if (!readClaims || readClaims->serial != claims.serial || readClaims->product != claims.product ||
+        readClaims->expires != claims.expires)
+        throw std::runtime_error("the serial, product or expiry would not read back as written");
     const PublicKey keys[] = {publicKey};
     if (CheckSignature(manifestText, *MakeSignatureVerifier(keys)) != SignatureCheck::Valid)
         throw std::runtime_error("the signature would not verify with the key's public half");

@@ -5,19 +5,22 @@
 #include <string>
 #include <string_view>
 
+#include "common/page_claims.h"
 #include "tools/manifest_signing.h"
 
 namespace kelvane::publish {
 
 // Throws std::runtime_error naming what a signed text may not hold: a NUL, a CR or LF that is not
 // part of a CR LF (the plug-in's decoding would change either, so that the signed bytes would
-// differ), a byte outside ASCII, and "sha256=" or "sig=" anywhere (a reader that looks for a key
-// wherever it first occurs would find it there).
+// differ), a byte outside ASCII, and any key of the lines a signature adds ("sha256=", "sig=" and
+// the page's claims) anywhere (a reader that looks for a key wherever it first occurs would find it
+// there).
 void RefuseUnsignableText(std::string_view manifestText);
 
-// The text with the "sha256=" line of the installer's SHA-256 digest text and, last, the "sig="
-// line signing everything before it.
-std::string SignManifestText(std::string_view manifestText, std::string_view installerSha256, const ManifestSigner& signer);
+// The text with the lines of the page's claims, the "sha256=" line of the installer's SHA-256
+// digest text and, last, the "sig=" line signing everything before it.
+std::string SignManifestText(std::string_view manifestText, const PageClaims& claims, std::string_view installerSha256,
+                             const ManifestSigner& signer);
 
 enum class SignatureCheck { Valid, Invalid, Absent };
 
@@ -28,8 +31,8 @@ SignatureCheck CheckPageSignature(std::string_view page, int key, const Signatur
 std::string_view NameOf(SignatureCheck check);
 
 // Throws std::runtime_error unless a page just signed carries the installer's SHA-256 digest
-// text and a signature that the key's public half verifies.
+// text, the claims and a signature that the key's public half verifies.
 void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_view installerSha256,
-                                    const PublicKey& publicKey);
+                                    const PageClaims& claims, const PublicKey& publicKey);
 
 }  // namespace kelvane::publish

@@ -5,7 +5,7 @@
 //   kelvane-publish make --out PAGE --installer FILE --mirror REFERER,URL [--mirror REFERER,URL ...]
 //                        --ver-display TEXT --ver-number NUMBER --readme URL
 //                        (--host-exe FILE | --host-digest DIGEST) --kelvane-ver NUMBER [--key N]
-//                        [--sign KEYFILE]
+//                        [--sign KEYFILE [--product NAME] [--expires-days N]]
 //   kelvane-publish inspect PAGE [--key N] [--public-key KEY[,KEY...]]
 //   kelvane-publish check-key KEY[,KEY...]
 //
@@ -16,6 +16,7 @@
 // whether a key is a point of the curve.
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -31,6 +32,7 @@
 #include "build_settings.h"
 #include "common/digest_text.h"
 #include "common/errors.h"
+#include "common/integer_text.h"
 #include "common/latin1.h"
 #include "common/manifest_signature.h"
 #include "tools/manifest_inspection.h"
@@ -128,15 +130,37 @@ Release ReleaseOf(const Arguments& arguments) {
     return release;
 }
 
+kelvane::UtcSeconds Now() { return static_cast<kelvane::UtcSeconds>(std::time(nullptr)); }
+
+// What a signed page says of itself. The serial is the signing time, so that a page signed later
+// always has a higher one: no option sets it.
+kelvane::PageClaims ClaimsOf(const Arguments& arguments) {
+    kelvane::PageClaims claims;
+    claims.serial = static_cast<uint64_t>(Now());
+    claims.product = kelvane::WidenLatin1(arguments.One("product").value_or(kelvane::NarrowLatin1(kelvane::settings::kProduct)));
+    if (const auto days = arguments.One("expires-days")) {
+        constexpr int kLongestExpiryDays = 3650;
+        const auto count = kelvane::ParseInt32(std::string_view(*days));
+        if (!count || *count < 1 || *count > kLongestExpiryDays)
+            throw std::runtime_error("--expires-days must be a whole number of days from 1 to " + std::to_string(kLongestExpiryDays));
+        claims.expires = Now() + static_cast<kelvane::UtcSeconds>(*count) * 86400;
+    }
+    return claims;
+}
+
 int Make(const Arguments& arguments) {
     arguments.Expect("make", nullptr,
                      {"out", "installer", "mirror", "ver-display", "ver-number", "readme", "host-exe", "host-digest",
-                      "kelvane-ver", "key", "sign"});
+                      "kelvane-ver", "key", "sign", "product", "expires-days"});
     const auto keyFile = arguments.One("sign");
+    if (!keyFile && (arguments.One("product") || arguments.One("expires-days")))
+        throw std::runtime_error("--product and --expires-days go under the signature: give --sign too");
     const std::unique_ptr<ManifestSigner> signer = keyFile ? kelvane::publish::LoadManifestSigner(*keyFile) : nullptr;
     Release release = ReleaseOf(arguments);
-    if (signer)
+    if (signer) {
         release.installerSha256 = kelvane::publish::DigestOfFile(arguments.Required("installer"), kelvane::DigestAlgorithm::Sha256);
+        release.claims = ClaimsOf(arguments);
+    }
 
     const std::string page = kelvane::publish::MakeManifestPage(release, KeyOf(arguments), signer.get());
     const std::filesystem::path out = arguments.Required("out");
@@ -161,11 +185,17 @@ int Inspect(const Arguments& arguments) {
     const std::string page = ReadFile(arguments.positional[0]);
     const int key = KeyOf(arguments);
     std::cout << kelvane::publish::FormatFields(kelvane::publish::InspectManifestPage(page, key)) << std::flush;
+    const kelvane::publish::Fields claims = kelvane::publish::InspectPageClaims(page, key);
+    std::cout << kelvane::publish::FormatFields(claims) << std::flush;
     if (!verifier) return 0;
     const SignatureCheck check = kelvane::publish::CheckPageSignature(page, key, *verifier);
     std::cout << "signature=" << kelvane::publish::NameOf(check) << "\n" << std::flush;
-    // A page without a signature passes no plug-in that has keys: uploading it would help no one.
-    return check == SignatureCheck::Valid ? 0 : 1;
+    // A page that no plug-in with keys acts on helps no one once uploaded: unsigned, without its
+    // claims or past its expiry.
+    if (check != SignatureCheck::Valid) return 1;
+    const kelvane::publish::ExpiryReport expiry = kelvane::publish::ReportExpiry(page, key, Now());
+    std::cout << expiry.line << "\n" << std::flush;
+    return claims.empty() || claims.front().first == "claims" || expiry.passed ? 1 : 0;
 }
 
 int CheckKey(const Arguments& arguments) {
@@ -179,7 +209,7 @@ int Usage() {
     std::cerr << "usage: kelvane-publish keygen --out KEYFILE\n"
                  "       kelvane-publish make --out PAGE --installer FILE --mirror REFERER,URL... --ver-display TEXT\n"
                  "         --ver-number NUMBER --readme URL (--host-exe FILE | --host-digest DIGEST)\n"
-                 "         --kelvane-ver NUMBER [--key N] [--sign KEYFILE]\n"
+                 "         --kelvane-ver NUMBER [--key N] [--sign KEYFILE [--product NAME] [--expires-days N]]\n"
                  "       kelvane-publish inspect PAGE [--key N] [--public-key KEY[,KEY...]]\n"
                  "       kelvane-publish check-key KEY[,KEY...]\n";
     return 2;

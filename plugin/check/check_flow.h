@@ -47,6 +47,12 @@ inline constexpr wchar_t kPageUnsigned[] = L"更新情報に発行元の署名�
 inline constexpr wchar_t kPageSignatureMalformed[] = L"更新情報の署名が正しい形ではないため、中止しました。";
 inline constexpr wchar_t kPageSignatureInvalid[] =
     L"更新情報の署名を確かめられないため(信頼する発行元の署名でないか、署名の後で書き換えられています)、中止しました。";
+// A signed page that is not the current one for this build.
+inline constexpr wchar_t kPageFieldsMissing[] = L"更新情報に必要な項目がないため、中止しました。";
+inline constexpr wchar_t kPageOlderThanSeen[] = L"更新情報が以前に受け取ったものより古いため、中止しました。";
+inline constexpr wchar_t kPageForOtherProduct[] = L"更新情報が別の製品のためのものであるため、中止しました。";
+// Both dates "YYYY-MM-DD" in UTC, so that a user whose clock is wrong sees which one is off.
+std::wstring PageExpired(std::wstring_view expiryDate, std::wstring_view today);
 
 std::wstring NewerPluginPrompt(std::wstring_view newestPlugin);
 std::wstring ReleaseNotesPrompt(std::wstring_view versionDisplay);

@@ -34,6 +34,9 @@ private:
     // True when the page may be read: the build trusts no publisher's key, or one of them signed
     // it. Otherwise the check ends here, before anything is read, asked, written or fetched.
     bool PublisherVouches();
+    // True when a signed page is the current one for this build: its serial no lower than the
+    // highest acted on (which it then becomes), its product the build's, its expiry not passed.
+    bool PageIsCurrent();
     void OfferNewerPlugin();
     void EndUpToDate();
     bool EndsQuietly(const std::wstring& confirm, int32_t newestHost);

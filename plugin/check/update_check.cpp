@@ -11,6 +11,7 @@
 #include "common/integer_text.h"
 #include "common/manifest_rules.h"
 #include "common/message_pump.h"
+#include "common/page_claims.h"
 #include "common/signature_check.h"
 #include "common/win32_error.h"
 #include "plugin/check/check_environment.h"
@@ -53,6 +54,23 @@ int32_t StoredInteger(const SettingKey& setting, const std::wstring& text) {
     if (const auto value = ParseInt32(std::wstring_view(text))) return *value;
     throw ConversionError(std::wstring(kSettingsFileName) + L" の " + std::wstring(setting.key) +
                           L" の値が正しくありません: " + InvalidIntegerMessage(text));
+}
+
+UtcSeconds UtcNow() {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    constexpr int64_t kTicksPerSecond = 10'000'000, kSecondsFrom1601To1970 = 11'644'473'600;
+    const int64_t ticks = static_cast<int64_t>(ULARGE_INTEGER{{now.dwLowDateTime, now.dwHighDateTime}}.QuadPart);
+    return ticks / kTicksPerSecond - kSecondsFrom1601To1970;
+}
+
+// A page that cannot be acted on must not stop the checks that follow, so a settings file that
+// cannot be written only means that the serial is not remembered.
+void RememberHighestSerial(const SettingsFile& settings, uint64_t serial) {
+    try {
+        settings.Write(kPageSerialSetting, std::to_wstring(serial));
+    } catch (const DisplayableError&) {
+    }
 }
 
 bool QuitRequested() {
@@ -169,10 +187,27 @@ bool CheckRun::PublisherVouches() {
     switch (check.trust) {
     case PageTrust::Valid:
         installerSha256_ = check.installerSha256;
-        return true;
+        return PageIsCurrent();
     case PageTrust::Absent: EndIdle(check_text::kPageUnsigned); break;
     case PageTrust::Malformed: EndIdle(check_text::kPageSignatureMalformed); break;
     case PageTrust::Invalid: EndIdle(check_text::kPageSignatureInvalid); break;
+    }
+    return false;
+}
+
+bool CheckRun::PageIsCurrent() {
+    const SettingsFile settings(folders_.appPath);
+    const std::optional<uint64_t> highestSerial = ParseSerial(settings.Read(kPageSerialSetting));
+    const std::optional<PageClaims> claims = ReadPageClaims(manifestText_);
+    const UtcSeconds now = UtcNow();
+    switch (JudgePageClaims(claims, highestSerial, settings::kProduct, now)) {
+    case PageFreshness::Current:
+        if (!highestSerial || claims->serial > *highestSerial) RememberHighestSerial(settings, claims->serial);
+        return true;
+    case PageFreshness::Incomplete: EndIdle(check_text::kPageFieldsMissing); break;
+    case PageFreshness::Older: EndIdle(check_text::kPageOlderThanSeen); break;
+    case PageFreshness::OtherProduct: EndIdle(check_text::kPageForOtherProduct); break;
+    case PageFreshness::Expired: EndIdle(check_text::PageExpired(UtcDateText(*claims->expires), UtcDateText(now))); break;
     }
     return false;
 }

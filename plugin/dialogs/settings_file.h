@@ -29,6 +29,7 @@ inline constexpr SettingKey kSilentSetting{L"Set", L"Silent", L"True"};
 // Kept by the check, never by Save.
 inline constexpr SettingKey kCheckTimeSetting{L"Set", L"CheckTime", L"0"};  // file-date stamp
 inline constexpr SettingKey kConfirmSetting{L"BeckyVer", L"Confirm", L"1"};  // VersionNumber
+inline constexpr SettingKey kPageSerialSetting{L"Set", L"PageSerial", L""};  // highest serial of a page acted on
 
 class SettingsFile {
 public:

@@ -19,7 +19,7 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   "$source_dir/common/update_manifest.cpp" "$source_dir/common/manifest_rules.cpp" \
   "$source_dir/common/installer_file_name.cpp" "$source_dir/common/digest_text.cpp" \
   "$source_dir/common/base64.cpp" "$source_dir/common/errors.cpp" "$source_dir/common/integer_text.cpp" \
-  "$source_dir/common/manifest_signature.cpp" \
+  "$source_dir/common/manifest_signature.cpp" "$source_dir/common/page_claims.cpp" \
   "$source_dir/tools/manifest_page.cpp" "$source_dir/tools/manifest_inspection.cpp" \
   "$source_dir/tools/page_signature.cpp" "$source_dir/tools/manifest_signing_unavailable.cpp"
 

@@ -2,6 +2,7 @@
 // command line in both directions.
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <regex>
 #include <string>
 
@@ -85,24 +86,71 @@ TEST_F(PublishSigningTest, KeygenWritesAnOwnerOnlyKeyOnceAndPrintsItsPublicHalf)
     EXPECT_FALSE(fs::exists(dir / "elsewhere.pem"));
 }
 
-TEST_F(PublishSigningTest, ASignedPageIsTheUnsignedPageWithTwoLinesMore) {
+TEST_F(PublishSigningTest, ASignedPageIsTheUnsignedPageWithItsClaimsAndTheSignatureLinesMore) {
     const std::string publicKey = Keygen("key.pem");
     ASSERT_EQ(Publish(Make(mirror)).status, 0);
     const std::string unsignedText = ManifestTextOf("kelvane.html");
     const ToolRun unsignedFields = Publish("inspect " + Path("kelvane.html"));
 
+    const auto before = std::time(nullptr);
     const ToolRun made = Publish(Make(mirror, "--sign " + Path("key.pem")));
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string signedText = ManifestTextOf("kelvane.html");
     ASSERT_TRUE(signedText.starts_with(unsignedText)) << signedText;
-    EXPECT_TRUE(std::regex_match(signedText.substr(unsignedText.size()),
-                                 std::regex(std::string("sha256=") + kInstallerSha256 + "\r\nsig=[0-9A-F]{128}\r\n")))
+    std::smatch added;
+    const std::string rest = signedText.substr(unsignedText.size());
+    ASSERT_TRUE(std::regex_match(rest, added, std::regex(std::string("serial=([0-9]+)\r\nproduct=b2-release\r\nsha256=") +
+                                                            kInstallerSha256 + "\r\nsig=[0-9A-F]{128}\r\n")))
         << signedText;
-    EXPECT_EQ(Publish("inspect " + Path("kelvane.html")).out, unsignedFields.out);
+    // The signing time: a page signed later always has a higher serial.
+    const long long serial = std::stoll(added[1]);
+    EXPECT_GE(serial, before);
+    EXPECT_LE(serial, std::time(nullptr));
+    const std::string claims = "serial=" + added[1].str() + "\nproduct=b2-release\nexpires=none\n";
+    EXPECT_EQ(Publish("inspect " + Path("kelvane.html")).out, unsignedFields.out + claims);
 
     const ToolRun inspected = Inspect("kelvane.html", publicKey);
     EXPECT_EQ(inspected.status, 0) << inspected.err;
-    EXPECT_EQ(inspected.out, unsignedFields.out + "signature=valid\n");
+    EXPECT_EQ(inspected.out, unsignedFields.out + claims + "signature=valid\nexpiry=none\n");
+}
+
+TEST_F(PublishSigningTest, ProductAndExpiryGoUnderTheSignatureAndInspectSaysWhenThePageExpires) {
+    const std::string publicKey = Keygen("key.pem");
+    const ToolRun made = Publish(Make(mirror, "--sign " + Path("key.pem") + " --product b2-beta --expires-days 180"));
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ToolRun inspected = Inspect("kelvane.html", publicKey);
+    EXPECT_EQ(inspected.status, 0) << inspected.err;
+    EXPECT_NE(inspected.out.find("\nproduct=b2-beta\nexpires=20"), std::string::npos) << inspected.out;
+    EXPECT_TRUE(std::regex_search(inspected.out, std::regex("\nexpiry=in 1(79|80) days, on 20[0-9-]{8}T[0-9:]{8}Z\n$")))
+        << inspected.out;
+
+    // A page past its expiry, signed by the same key with the OpenSSL command line.
+    const std::string text = ManifestTextOf("kelvane.html");
+    Write("expired.txt", std::regex_replace(text.substr(0, text.find("sha256=")), std::regex("expires=[^\r]*"),
+                                            "expires=2020-01-31T12:00:00Z"));
+    ASSERT_EQ(Run(std::string("bash ") + KELVANE_OPENSSL_SIGNED_PAGE + " --key " + Path("key.pem") + " --installer " +
+                  Path("bk270.exe") + " --scrambler-key " + std::to_string(settings::kScramblerKey) + " " +
+                  Path("expired.txt") + " " + Path("openssl")).status,
+              0);
+    const ToolRun expired = Inspect("openssl/kelvane.html", publicKey);
+    EXPECT_EQ(expired.status, 1);
+    EXPECT_EQ(LastLine(expired.out), "expiry=passed on 2020-01-31T12:00:00Z\n");
+
+    const struct {
+        const char* options;
+        const char* said;
+    } refused[] = {
+        {"--product b2-beta", "give --sign too"},
+        {"--sign KEY --product B2-Beta", "is not 1 to 40 of a-z"},
+        {"--sign KEY --expires-days 0", "--expires-days must be"},
+        {"--sign KEY --expires-days 3651", "--expires-days must be"},
+    };
+    for (const auto& c : refused) {
+        const std::string options = std::regex_replace(c.options, std::regex("KEY"), Path("key.pem"));
+        const ToolRun run = Publish(Make(mirror, options));
+        EXPECT_EQ(run.status, 1) << c.options;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(PublishSigningTest, TheToolsSignaturesVerifyWithTheOpenSslCommandLine) {
@@ -136,7 +184,7 @@ TEST_F(PublishSigningTest, TheToolsSignaturesVerifyWithTheOpenSslCommandLine) {
 
 TEST_F(PublishSigningTest, InspectAcceptsASignatureOfTheOpenSslCommandLine) {
     ASSERT_EQ(Publish(Make(mirror)).status, 0);
-    Write("text.txt", ManifestTextOf("kelvane.html"));
+    Write("text.txt", ManifestTextOf("kelvane.html") + "serial=7\r\nproduct=b2-release\r\n");
     const ToolRun made = Run(std::string("bash ") + KELVANE_OPENSSL_SIGNED_PAGE + " --installer " + Path("bk270.exe") +
                              " --scrambler-key " + std::to_string(settings::kScramblerKey) + " " + Path("text.txt") +
                              " " + Path("openssl"));
@@ -146,7 +194,8 @@ TEST_F(PublishSigningTest, InspectAcceptsASignatureOfTheOpenSslCommandLine) {
     EXPECT_TRUE(std::regex_match(publicKey, std::regex("[0-9A-F]{128}\n"))) << publicKey;
     const ToolRun inspected = Inspect("openssl/kelvane.html", publicKey.substr(0, 128));
     EXPECT_EQ(inspected.status, 0) << inspected.err;
-    EXPECT_EQ(LastLine(inspected.out), "signature=valid\n");
+    EXPECT_NE(inspected.out.find("\nserial=7\nproduct=b2-release\nexpires=none\nsignature=valid\n"), std::string::npos)
+        << inspected.out;
     EXPECT_EQ(ManifestTextOf("openssl/kelvane.html"), Read("openssl/manifest.txt"));
 }
 
@@ -179,7 +228,7 @@ TEST_F(PublishSigningTest, InspectSaysWhetherThePagesSignatureHolds) {
         SCOPED_TRACE(c.page);
         const ToolRun run = Inspect(c.page, c.publicKeys);
         EXPECT_EQ(run.status, c.status) << run.err;
-        EXPECT_EQ(LastLine(run.out), "signature=" + std::string(c.said) + "\n");
+        EXPECT_NE(run.out.find("\nsignature=" + std::string(c.said) + "\n"), std::string::npos) << run.out;
     }
 }
 
@@ -227,6 +276,9 @@ TEST_F(PublishSigningTest, MakeRefusesTextsASignatureCannotCover) {
         {"r,http://m.example/get?sha256=1/bk270.exe", "http://x/", "2.70", "\"sha256=\""},
         {"http://r/?sig=1,http://m.example/bk270.exe", "http://x/", "2.70", "\"sig=\""},
         {"r,http://m.example/bk270.exe", "http://x/?sig=1", "2.70", "\"sig=\""},
+        {"r,http://m.example/get?serial=9/bk270.exe", "http://x/", "2.70", "\"serial=\""},
+        {"r,http://m.example/bk270.exe", "http://x/?product=b2-beta", "2.70", "\"product=\""},
+        {"r,http://m.example/bk270.exe", "http://x/", "2.70expires=1", "\"expires=\""},
         {"r,http://m.example/bk270.exe", "http://x/", "\"$(printf '2.70\\nbeta')\"", "LF without CR"},
         {"r,http://m.example/bk270.exe", "http://x/", "\"$(printf '2.70\\rbeta')\"", "CR without LF"},
         {"r,http://m.example/bk270.exe", "http://x/", "2.70\xC3\xA9", "outside ASCII (0xC3)"},
