@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "check_fixture.h"
+#include "common/page_claims.h"
 #include "plugin/window/form1_controls.h"
 #include "test_publisher.h"
 
@@ -97,6 +100,91 @@ INSTANTIATE_TEST_SUITE_P(Pages, RefusedSignedPage, ::testing::Values(
         return text + SignatureLine(s) + WithoutSignatureLine(s).substr(text.size());
     }, kMalformed}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// ---- What a signed page says of itself ----------------------------------------------------------
+
+class PageClaimsUnderTheSignature : public SignedPages {
+protected:
+    // A page that finds the installed host up to date: an accepted page ends the check at once.
+    std::string UpToDateText() const {
+        ManifestPage page;
+        page.ver = std::string("2.65:") + kOldHostNumber;
+        return page.Text();
+    }
+    std::string SignedWith(const PageClaims& claims) const { return publisher.Sign(UpToDateText(), installerSha256, claims); }
+    std::string SignedWithLines(const std::string& claimLines) const {
+        return publisher.SignWithClaimLines(UpToDateText() + claimLines, installerSha256);
+    }
+    static PageClaims Claims(uint64_t serial, std::optional<UtcSeconds> expires = std::nullopt) {
+        PageClaims claims = TestPublisher::CurrentClaims();
+        claims.serial = serial;
+        claims.expires = expires;
+        return claims;
+    }
+    std::wstring StoredSerial() const { return Setting(L"Set", L"PageSerial"); }
+
+    struct Case {
+        const char* name;
+        std::string page;
+        std::wstring storedBefore;  // "<none>": no value
+        std::wstring storedAfter;
+        std::wstring line;          // empty: accepted
+    };
+
+    void Expect(const Case& c) {
+        SCOPED_TRACE(c.name);
+        if (c.storedBefore != L"<none>") WriteSetting(L"Set", L"PageSerial", c.storedBefore);
+        PublishRaw(c.page);
+        const HostRun run = RunMenuCheck({});
+        EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+        if (c.line.empty()) {
+            EXPECT_THAT(StatusOf(run), ::testing::StartsWith(L"最新VerのBecky!(2.65)であろうと思われます。")) << run.Text();
+        } else {
+            ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .status = L"Verチェック中です。\r\n" + c.line});
+        }
+        EXPECT_EQ(StoredSerial(), c.storedAfter);
+        EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
+    }
+};
+
+const std::wstring kFieldsMissing = L"更新情報に必要な項目がないため、中止しました。";
+const std::wstring kOlder = L"更新情報が以前に受け取ったものより古いため、中止しました。";
+const std::wstring kOtherProduct = L"更新情報が別の製品のためのものであるため、中止しました。";
+
+TEST_F(PageClaimsUnderTheSignature, APageNotCurrentForThisBuildEndsWithOneLineAndTheStoredSerialStays) {
+    const UtcSeconds now = std::time(nullptr);
+    const std::wstring expired = L"更新情報の有効期限(" + UtcDateText(now - 3600) + L")が過ぎているため、中止しました。(今日: " +
+                                 UtcDateText(now) + L")";
+    const Case cases[] = {
+        {"no serial", SignedWithLines("product=b2-release\r\n"), L"<none>", L"<none>", kFieldsMissing},
+        {"no product", SignedWithLines("serial=5\r\n"), L"<none>", L"<none>", kFieldsMissing},
+        {"a serial of 2^63", SignedWithLines("serial=9223372036854775808\r\nproduct=b2-release\r\n"), L"3", L"3",
+         kFieldsMissing},
+        {"a serial of non-digits", SignedWithLines("serial=12ab\r\nproduct=b2-release\r\n"), L"3", L"3", kFieldsMissing},
+        {"a serial only in a mirror's address",
+         publisher.SignWithClaimLines(UpToDateText() + "site0=r,http://m.example/get?serial=5000/bk270.exe\r\n" +
+                                          "product=b2-release\r\n", installerSha256),
+         L"3", L"3", kFieldsMissing},
+        {"an older page", SignedWith(Claims(1000)), L"2000", L"2000", kOlder},
+        {"another product's page", publisher.Sign(UpToDateText(), installerSha256, {.serial = 1000, .product = L"b2-beta"}),
+         L"999", L"999", kOtherProduct},
+        {"an expired page", SignedWith(Claims(1000, now - 3600)), L"999", L"999", expired},
+    };
+    for (const Case& c : cases) Expect(c);
+}
+
+TEST_F(PageClaimsUnderTheSignature, ACurrentPageIsActedOnAndItsSerialKeptWhenHigher) {
+    const UtcSeconds now = std::time(nullptr);
+    const Case cases[] = {
+        {"the first page", SignedWith(Claims(1000)), L"<none>", L"1000", L""},
+        {"the same page again", SignedWith(Claims(1000)), L"1000", L"1000", L""},
+        {"a newer page", SignedWith(Claims(1001)), L"1000", L"1001", L""},
+        {"a page expiring in a minute", SignedWith(Claims(1001, now + 60)), L"1001", L"1001", L""},
+        {"a stored serial damaged", SignedWith(Claims(1000)), L"12x", L"1000", L""},
+        {"a stored serial past 2^63 - 1", SignedWith(Claims(1000)), L"9223372036854775808", L"1000", L""},
+    };
+    for (const Case& c : cases) Expect(c);
+}
 
 }  // namespace
 }  // namespace kelvane::testing_host

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "build_settings.h"
 #include "common/digest_text.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
@@ -44,7 +45,17 @@ std::string TestPublisher::SignatureOf(std::string_view signedText) const {
     return Narrow(UpperHexText(signature));
 }
 
+PageClaims TestPublisher::CurrentClaims() { return {.serial = 1000, .product = settings::kProduct, .expires = std::nullopt}; }
+
 std::string TestPublisher::Sign(std::string_view manifestText, std::string_view installerSha256) const {
+    return Sign(manifestText, installerSha256, CurrentClaims());
+}
+
+std::string TestPublisher::Sign(std::string_view manifestText, std::string_view installerSha256, const PageClaims& claims) const {
+    return SignWithClaimLines(std::string(manifestText) + Narrow(PageClaimLines(claims)), installerSha256);
+}
+
+std::string TestPublisher::SignWithClaimLines(std::string_view manifestText, std::string_view installerSha256) const {
     const std::string signedText = std::string(manifestText) + "sha256=" + std::string(installerSha256) + "\r\n";
     return signedText + "sig=" + SignatureOf(signedText) + "\r\n";
 }

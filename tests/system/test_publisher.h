@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/cng_handles.h"
+#include "common/page_claims.h"
 
 namespace kelvane::testing {
 
@@ -21,9 +22,16 @@ public:
     // hexadecimal.
     std::string SignatureOf(std::string_view signedText) const;
 
-    // The manifest text (every line ended by CR LF) followed by "sha256=" with the installer's
-    // digest text and the "sig=" line that signs all before it.
+    // What a page the build believes says of itself: serial 1000 and the build's product.
+    static PageClaims CurrentClaims();
+
+    // The manifest text (every line ended by CR LF) followed by the claims' lines (CurrentClaims
+    // unless given), "sha256=" with the installer's digest text and the "sig=" line that signs all
+    // before it.
     std::string Sign(std::string_view manifestText, std::string_view installerSha256) const;
+    std::string Sign(std::string_view manifestText, std::string_view installerSha256, const PageClaims& claims) const;
+    // The same with whatever claim lines the text already holds, for pages the tool would refuse.
+    std::string SignWithClaimLines(std::string_view manifestText, std::string_view installerSha256) const;
 
 private:
     UniqueAlgorithm algorithm_;
