@@ -34,25 +34,43 @@ std::optional<std::string> Unprotect(std::string protectedBytes) {
     return TakeBlob(out);
 }
 
-}  // namespace
-
-std::wstring ProtectPassword(std::wstring_view password) {
-    if (password.empty()) return {};
-    std::string plain = NarrowLatin1(password);
+std::string Protect(std::string plain) {
     DATA_BLOB in = BlobOf(plain);
     DATA_BLOB out{};
     const BOOL protectedOk =
         ::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     ::SecureZeroMemory(plain.data(), plain.size());
     if (!protectedOk) throw DisplayableError(L"パスワードを暗号化できません");
-    return WidenLatin1(EncodeBase64(TakeBlob(out)));
+    return TakeBlob(out);
 }
 
-std::wstring UnprotectPassword(std::wstring_view stored) {
+// Every protected value starts with its version and the protection's identity: taken from a value
+// this system protects now, since systems write different identities there.
+bool CarriesProtectionHeader(std::string_view bytes) {
+    constexpr size_t kHeaderBytes = 20;
+    static const std::string header = [] {
+        try {
+            return Protect("x").substr(0, kHeaderBytes);
+        } catch (const DisplayableError&) {
+            return std::string();
+        }
+    }();
+    return !header.empty() && bytes.starts_with(header);
+}
+
+}  // namespace
+
+std::wstring ProtectPassword(std::wstring_view password) {
+    if (password.empty()) return {};
+    return WidenLatin1(EncodeBase64(Protect(NarrowLatin1(password))));
+}
+
+StoredPassword UnprotectPassword(std::wstring_view stored) {
     std::string decoded = DecodeBase64(NarrowLatin1(stored));
     if (decoded.empty()) return {};
-    if (auto plain = Unprotect(decoded)) return WidenLatin1(*plain);
-    return WidenLatin1(decoded);
+    if (auto plain = Unprotect(decoded)) return {WidenLatin1(*plain)};
+    if (CarriesProtectionHeader(decoded)) return {L"", true};
+    return {WidenLatin1(decoded)};
 }
 
 }  // namespace kelvane

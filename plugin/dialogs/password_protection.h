@@ -11,8 +11,14 @@ namespace kelvane {
 // written in a readable form instead.
 std::wstring ProtectPassword(std::wstring_view password);
 
-// The reverse; a value that does not unprotect is taken as the Base64 form of the plain
-// password, so older values still read. Never fails.
-std::wstring UnprotectPassword(std::wstring_view stored);
+struct StoredPassword {
+    std::wstring password;
+    bool damaged = false;  // protected once, but no longer unprotects: the password is empty
+};
+
+// The reverse. A value without the protection's own header is the Base64 form of the plain
+// password that older settings files hold; one with it that no longer unprotects (cut short,
+// say, or written by another user) is damaged, never taken as the password. Never fails.
+StoredPassword UnprotectPassword(std::wstring_view stored);
 
 }  // namespace kelvane

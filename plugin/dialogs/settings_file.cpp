@@ -6,7 +6,7 @@
 
 namespace kelvane {
 namespace {
-constexpr DWORD kValueBufferLength = 2048;
+constexpr DWORD kFirstValueBufferLength = 2048;
 }
 
 SettingsFile::SettingsFile(std::wstring appPath)
@@ -14,11 +14,16 @@ SettingsFile::SettingsFile(std::wstring appPath)
 
 std::wstring SettingsFile::Read(const SettingKey& setting) const {
     const std::wstring section(setting.section), key(setting.key), fallback(setting.defaultValue);
-    std::wstring value(kValueBufferLength, L'\0');
-    const DWORD length = ::GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback.c_str(),
-                                                    value.data(), kValueBufferLength, path_.c_str());
-    value.resize(length);
-    return value;
+    // A value that fills the buffer may have been cut: read it again with room to spare.
+    for (DWORD size = kFirstValueBufferLength;; size *= 2) {
+        std::wstring value(size, L'\0');
+        const DWORD length =
+            ::GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback.c_str(), value.data(), size, path_.c_str());
+        if (length + 1 < size) {
+            value.resize(length);
+            return value;
+        }
+    }
 }
 
 void SettingsFile::Write(const SettingKey& setting, std::wstring_view value) const {

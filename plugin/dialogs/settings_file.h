@@ -26,6 +26,12 @@ inline constexpr SettingKey kEveryCheckSetting{L"Set", L"EveryCheck", L"True"};
 inline constexpr SettingKey kDayCheckSetting{L"Set", L"DayCheck", L"0"};   // index into "7".."1"
 inline constexpr SettingKey kOldExeEraseSetting{L"Set", L"OldExeErase", L"True"};
 inline constexpr SettingKey kSilentSetting{L"Set", L"Silent", L"True"};
+// The longest proxy texts the boxes take. A password is stored protected, some 250 bytes longer
+// and a third more as Base64: 1024 characters keep it within the values the file reads back at once.
+inline constexpr int kLongestProxyHost = 255;
+inline constexpr int kLongestProxyPort = 5;
+inline constexpr int kLongestProxyUser = 255;
+inline constexpr int kLongestProxyPassword = 1024;
 // Kept by the check, never by Save.
 inline constexpr SettingKey kCheckTimeSetting{L"Set", L"CheckTime", L"0"};  // file-date stamp
 inline constexpr SettingKey kConfirmSetting{L"BeckyVer", L"Confirm", L"1"};  // VersionNumber
@@ -39,7 +45,7 @@ public:
 
     const std::wstring& Path() const noexcept { return path_; }
 
-    // At most 2047 characters of a value are seen.
+    // The whole value, however long.
     std::wstring Read(const SettingKey& setting) const;
 
     // Creates the file, section and key as needed. A failure raises a DisplayableError

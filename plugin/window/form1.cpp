@@ -37,6 +37,8 @@ constexpr UINT kReleaseMessage = WM_APP + 1;
 constexpr int kEnvelopeIconId = 100;
 constexpr COLORREF kLinkColour = RGB(0, 0, 255);
 constexpr int kShowCommand = SW_SHOW;
+// A protected password that no longer unprotects is never taken as the password itself.
+constexpr wchar_t kDamagedPasswordLine[] = L"保存されたプロキシのパスワードを読み取れないため、空にしました。";
 // Yes and No, the question icon, on top of every window.
 constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
 static_assert(kQuestionStyle == 0x40024);
@@ -146,7 +148,9 @@ void TForm1::IniRead() {
     SetText(LabeledEdit1, file.Read(kProxySetting));
     SetText(LabeledEdit2, file.Read(kPortSetting));
     SetText(LabeledEdit3, file.Read(kUserSetting));
-    SetText(LabeledEdit4, UnprotectPassword(file.Read(kPassSetting)));
+    const StoredPassword password = UnprotectPassword(file.Read(kPassSetting));
+    SetText(LabeledEdit4, password.password);
+    if (password.damaged) AppendStatusLine(kDamagedPasswordLine);
     SetChecked(CheckBox1, ReadBoolean(file, kEveryCheckSetting, *this));
     CheckBox1Click();  // as a tick changed by code
     SetInterval(ReadConverted(file, kDayCheckSetting, [](std::wstring_view text) { return ToInt32(text); }, *this));

@@ -7,6 +7,7 @@
 
 #include "build_settings.h"
 #include "common/win32_error.h"
+#include "plugin/dialogs/settings_file.h"
 #include "plugin/dialogs/window_fonts.h"
 
 namespace kelvane {
@@ -52,13 +53,14 @@ struct EditLabel {
     int id;
     int editId;
     const wchar_t* caption;
+    int textLimit;  // what the settings file keeps whole
 };
 
 constexpr EditLabel kEditLabels[] = {
-    {LabeledEdit1Label, LabeledEdit1, L"Proxy"},
-    {LabeledEdit2Label, LabeledEdit2, L"Port"},
-    {LabeledEdit3Label, LabeledEdit3, L"User"},
-    {LabeledEdit4Label, LabeledEdit4, L"Pass"},
+    {LabeledEdit1Label, LabeledEdit1, L"Proxy", kLongestProxyHost},
+    {LabeledEdit2Label, LabeledEdit2, L"Port", kLongestProxyPort},
+    {LabeledEdit3Label, LabeledEdit3, L"User", kLongestProxyUser},
+    {LabeledEdit4Label, LabeledEdit4, L"Pass", kLongestProxyPassword},
 };
 constexpr int kEditLabelSpacing = 3;
 
@@ -106,6 +108,7 @@ void CreateEditLabel(HINSTANCE module, HWND group, HFONT font, const EditLabel& 
     const Bounds bounds{edit.left - kEditLabelSpacing - text.cx,
                         edit.top + (edit.bottom - edit.top - text.cy) / 2, text.cx, text.cy};
     handles.Set(label.id, CreateControl(module, group, label.id, WC_STATICW, label.caption, kLabel, 0, bounds, font));
+    ::SendMessageW(handles[label.editId], EM_LIMITTEXT, static_cast<WPARAM>(label.textLimit), 0);
 }
 
 // A drop-down list is created with room for its list; its closed height comes from the height of

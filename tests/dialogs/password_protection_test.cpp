@@ -19,7 +19,7 @@ TEST(PasswordProtection, RoundTripsAsLatin1) {
         {L"p\u00e4ss w\u00f6rd=+/", L"p\u00e4ss w\u00f6rd=+/"},
         {L"\u30d1\u30b9x", L"??x"},  // above 255: "?"
     };
-    for (const auto& c : cases) EXPECT_EQ(UnprotectPassword(ProtectPassword(c.password)), c.readBack)
+    for (const auto& c : cases) EXPECT_EQ(UnprotectPassword(ProtectPassword(c.password)).password, c.readBack)
         << ToUtf8(c.password);
 }
 
@@ -44,7 +44,20 @@ TEST(PasswordProtection, PlainBase64AndBrokenValuesStillRead) {
         {L"abc", L""},
         {L"", L""},
     };
-    for (const auto& c : cases) EXPECT_EQ(UnprotectPassword(c.stored), c.password) << ToUtf8(c.stored);
+    for (const auto& c : cases) {
+        const StoredPassword read = UnprotectPassword(c.stored);
+        EXPECT_EQ(read.password, c.password) << ToUtf8(c.stored);
+        EXPECT_FALSE(read.damaged) << ToUtf8(c.stored);
+    }
+}
+
+TEST(PasswordProtection, AProtectedValueThatNoLongerUnprotectsIsDamagedNotThePassword) {
+    const std::string blob = DecodeBase64(NarrowLatin1(ProtectPassword(L"secret")));
+    for (const size_t kept : {blob.size() - 1, blob.size() / 2, size_t{24}}) {
+        const StoredPassword read = UnprotectPassword(WidenLatin1(EncodeBase64(blob.substr(0, kept))));
+        EXPECT_TRUE(read.damaged) << kept;
+        EXPECT_EQ(read.password, L"") << kept;
+    }
 }
 
 }  // namespace

@@ -79,10 +79,12 @@ TEST_F(SettingsFileTest, ValuesSurviveInTheirSectionsAndAnEmptyValueIsKept) {
     EXPECT_NE(bytes.find("Pass=\r\n"), std::string::npos);
 }
 
-TEST_F(SettingsFileTest, OnlyTheFirst2047CharactersOfAValueAreSeen) {
+TEST_F(SettingsFileTest, LongValuesReadBackWhole) {
     const SettingsFile file(appPath_);
-    file.Write(kUserSetting, std::wstring(3000, L'u'));
-    EXPECT_EQ(file.Read(kUserSetting), std::wstring(2047, L'u'));
+    for (const size_t length : {2046u, 2047u, 2048u, 3000u, 70000u}) {
+        file.Write(kUserSetting, std::wstring(length, L'u'));
+        EXPECT_EQ(file.Read(kUserSetting), std::wstring(length, L'u')) << length;
+    }
 }
 
 TEST_F(SettingsFileTest, AFailedWriteNamesTheFile) {

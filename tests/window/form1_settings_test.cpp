@@ -162,6 +162,44 @@ TEST_F(SettingsTest, AnEmptyPasswordIsAnEmptyValueAndAPlainBase64OneIsRead) {
     EXPECT_EQ(form->ProxyPassword(), L"secret");
 }
 
+TEST_F(SettingsTest, TheBoxesTakeWhatTheFileKeepsWholeAndTheLongestSurviveARestart) {
+    // Pasted in by the screenful: each box keeps as much as it takes.
+    const auto paste = [&](int id, const std::wstring& text) {
+        ::SendMessageW(Control(id), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    };
+    paste(LabeledEdit1, std::wstring(300, L'h'));
+    paste(LabeledEdit2, L"808080");
+    paste(LabeledEdit3, std::wstring(300, L'ユ'));
+    paste(LabeledEdit4, std::wstring(1100, L'p'));
+    EXPECT_EQ(form->ProxyHost(), std::wstring(255, L'h'));
+    EXPECT_EQ(form->ProxyPort(), L"80808");
+    EXPECT_EQ(form->ProxyUser(), std::wstring(255, L'ユ'));
+    EXPECT_EQ(form->ProxyPassword(), std::wstring(1024, L'p'));
+    form->SaveSettings();
+
+    Restart();
+    form->IniRead();
+    EXPECT_EQ(form->ProxyHost(), std::wstring(255, L'h'));
+    EXPECT_EQ(form->ProxyPort(), L"80808");
+    EXPECT_EQ(form->ProxyUser(), std::wstring(255, L'ユ'));
+    EXPECT_EQ(form->ProxyPassword(), std::wstring(1024, L'p'));
+}
+
+TEST_F(SettingsTest, AProtectedPasswordCutShortReadsAsEmptyWithALineAndIsNeverSavedAsThePassword) {
+    Type(LabeledEdit4, L"secret");
+    form->SaveSettings();
+    const std::wstring stored = ReadKey(L"Pass");
+    WriteKey(L"Pass", stored.substr(0, stored.size() / 2).c_str());
+
+    Restart();
+    form->IniRead();
+    EXPECT_EQ(form->ProxyPassword(), L"");
+    wchar_t status[512] = {};
+    ::GetWindowTextW(Control(Memo1), status, 512);
+    EXPECT_NE(std::wstring(status).find(L"保存されたプロキシのパスワードを読み取れないため、空にしました。"), std::wstring::npos)
+        << ToUtf8(status);
+}
+
 TEST_F(SettingsTest, SaveConfirmsWithThePlainDialog) {
     DialogAnswerer answerer(std::wstring(kPlainDialogCaption), {false, L"OK"});
     Click(Button1);
