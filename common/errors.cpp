@@ -5,13 +5,15 @@ namespace kelvane {
 DisplayableError::DisplayableError(std::wstring message)
     : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
 
-std::wstring InvalidIntegerMessage(std::wstring_view text) {
-    return L"''" + std::wstring(text) + L"'' は整数ではありません";
+std::wstring QuotedInMessage(std::wstring_view value) {
+    constexpr size_t kShownLength = 40;
+    if (value.size() <= kShownLength) return L"'" + std::wstring(value) + L"'";
+    return L"'" + std::wstring(value.substr(0, kShownLength)) + L"…'";
 }
 
-std::wstring InvalidBooleanMessage(std::wstring_view text) {
-    return L"'" + std::wstring(text) + L"' は正しい論理型ではありません";
-}
+std::wstring InvalidIntegerMessage(std::wstring_view text) { return QuotedInMessage(text) + L" は整数ではありません"; }
+
+std::wstring InvalidBooleanMessage(std::wstring_view text) { return QuotedInMessage(text) + L" は正しい論理型ではありません"; }
 
 std::string ToUtf8(std::wstring_view text) {
     std::string out;

@@ -25,6 +25,10 @@ public:
     using DisplayableError::DisplayableError;
 };
 
+// A value in single quotes for a message line; a long one cut after 40 characters with "…", so
+// that a value of any length leaves the line readable.
+std::wstring QuotedInMessage(std::wstring_view value);
+
 // The messages of the two conversions, with the offending text in place of "%s".
 std::wstring InvalidIntegerMessage(std::wstring_view text);
 std::wstring InvalidBooleanMessage(std::wstring_view text);

@@ -32,7 +32,7 @@ std::optional<int32_t> ParseInt32(std::basic_string_view<Char> text) {
 inline std::optional<int32_t> ParseInt32(std::wstring_view text) { return ParseInt32<wchar_t>(text); }
 inline std::optional<int32_t> ParseInt32(std::string_view text) { return ParseInt32<char>(text); }
 
-// As ParseInt32, but a text that is no integer raises a ConversionError ("''%s'' は整数ではありません").
+// As ParseInt32, but a text that is no integer raises a ConversionError ("'%s' は整数ではありません").
 int32_t ToInt32(std::wstring_view text);
 
 }  // namespace kelvane

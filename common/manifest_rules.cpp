@@ -6,17 +6,12 @@
 #include "common/ascii_text.h"
 #include "common/control_characters.h"
 #include "common/digest_text.h"
+#include "common/errors.h"
 
 namespace kelvane {
 namespace {
 
 // A hostile page may carry megabytes in one value; the status line shows its start.
-constexpr size_t kShownValueLength = 40;
-
-std::wstring ShownValue(std::wstring_view value) {
-    if (value.size() <= kShownValueLength) return std::wstring(value);
-    return std::wstring(value.substr(0, kShownValueLength)) + L"…";
-}
 
 std::wstring_view SchemeOf(std::wstring_view address) {
     const size_t colon = address.find(L':');
@@ -27,8 +22,8 @@ bool IsBlankQuoteOrControl(wchar_t c) { return c == L' ' || c == L'"' || IsContr
 
 std::optional<std::wstring> FindBadDigest(std::wstring_view key, std::wstring_view value) {
     if (IsDigestText(value)) return std::nullopt;
-    return L"更新情報の \"" + std::wstring(key) + L"\" の値が正しくありません: ''" + ShownValue(value) +
-           L"'' は32桁の16進数ではありません";
+    return L"更新情報の \"" + std::wstring(key) + L"\" の値が正しくありません: " + QuotedInMessage(value) +
+           L" は32桁の16進数ではありません";
 }
 
 bool HasUsableMirrorLine(std::wstring_view manifestText, int32_t count) {

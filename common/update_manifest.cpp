@@ -148,6 +148,13 @@ std::optional<std::wstring> FindManifestValue(std::wstring_view manifestText, st
     return std::wstring(TrimBlanksAndControls(RestOfLine(manifestText, at + key.size())));
 }
 
+bool HoldsManifestKeys(std::wstring_view manifestText) {
+    // "ver=" stands in for "kelvanever=" too, and "site" for every mirror's key.
+    constexpr std::wstring_view kKeys[] = {L"count=", L"site", L"readme=", L"md5=", L"ver="};
+    return std::any_of(std::begin(kKeys), std::end(kKeys),
+                       [&](std::wstring_view key) { return manifestText.find(key) != std::wstring_view::npos; });
+}
+
 int32_t ManifestInteger(std::wstring_view key, std::wstring_view value) {
     if (const auto number = ParseInt32(value)) return *number;
     throw ConversionError(L"更新情報の \"" + std::wstring(key) + L"\" の値が正しくありません: " +

@@ -42,6 +42,10 @@ std::wstring DecodeManifestPage(std::wstring_view page, int key);
 // text, up to the next line feed, trimmed; nothing when the key does not occur.
 std::optional<std::wstring> FindManifestValue(std::wstring_view manifestText, std::wstring_view key);
 
+// True when any key the reader looks for occurs in the text: a page that decodes to none of them
+// (compressed, UTF-16, an error page) holds no manifest at all.
+bool HoldsManifestKeys(std::wstring_view manifestText);
+
 // A manifest value that must be an integer; a ConversionError naming the key when it is not.
 int32_t ManifestInteger(std::wstring_view key, std::wstring_view value);
 

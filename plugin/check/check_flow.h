@@ -30,6 +30,7 @@ namespace check_text {
 
 inline constexpr wchar_t kChecking[] = L"Verチェック中です。";
 inline constexpr wchar_t kConnectionFailed[] = L"なんらかの原因で接続できませんでした。";
+inline constexpr wchar_t kPageUnreadable[] = L"更新情報を読み取れませんでした。";
 inline constexpr wchar_t kNewerPluginCaption[] = L"KelvaneのVerUp";
 inline constexpr wchar_t kUpdatePlugin[] = L"KelvaneをVerUpしてください。";
 inline constexpr wchar_t kReleaseNotesCaption[] = L"インストールの確認１";

@@ -112,7 +112,12 @@ void CheckRun::CheckForUpdate() {
     window_.ShowSettings(false);
     window_.ShowStageDisplay(true);
     window_.SetButton2Enabled(false);
-    if (!FetchManifest() || !PublisherVouches()) return;
+    if (!FetchManifest()) return;
+    if (!HoldsManifestKeys(manifestText_)) {
+        EndIdle(check_text::kPageUnreadable);
+        return;
+    }
+    if (!PublisherVouches()) return;
     ParseManifest(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
     connection_.SetReferer(manifest_.B2EXERef);
 

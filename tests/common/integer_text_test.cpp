@@ -32,7 +32,7 @@ TEST(IntegerText, ConversionErrorQuotesTheText) {
         ToInt32(L"abc");
         FAIL();
     } catch (const ConversionError& e) {
-        EXPECT_EQ(e.message(), L"''abc'' は整数ではありません");
+        EXPECT_EQ(e.message(), L"'abc' は整数ではありません");
     }
 }
 

@@ -299,7 +299,7 @@ TEST_F(CheckEndings, AProxyPortThatIsNoNumberEndsWithOneLineAndTheWindowIdle) {
     const HostRun run = Run({SetText(LabeledEdit1, L"proxy.example"), SetText(LabeledEdit2, L"80x"),
                              std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
     ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
-    EXPECT_THAT(StatusOf(run), HasSubstr(L"プロキシのポート番号が正しくありません: ''80x''")) << run.Text();
+    EXPECT_THAT(StatusOf(run), HasSubstr(L"プロキシのポート番号が正しくありません: '80x'")) << run.Text();
     EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 0u);
 }
 

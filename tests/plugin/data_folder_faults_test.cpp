@@ -158,7 +158,7 @@ TEST_P(GarbageSettings, TheCheckRunsOrEndsWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Files, GarbageSettings, ::testing::Values(
     GarbageCase{"JunkInEveryValue", [] {
         return SettingsFileOf([](const std::string& key) { return "junk:" + key + "?%s%d{}"; });
-    }, false, L"プロキシのポート番号が正しくありません: ''junk:Port?%s%d{}''"},
+    }, false, L"プロキシのポート番号が正しくありません: 'junk:Port?%s%d{}'"},
     GarbageCase{"BinaryBytesInEveryValue", [] {
         return SettingsFileOf([](const std::string&) { return BinaryBytes(); });
     }, false, L"プロキシのポート番号が正しくありません"},

@@ -106,20 +106,29 @@ TEST_P(JunkPage, EndsWithOneLineAndTheWindowIdleHavingWrittenNothing) {
     const HostRun run = RunMenuCheck({});
 
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false, .windowShown = true});
-    // The line names what it could not read: without a version, nothing can be compared.
-    const std::wstring status = StatusOf(run);
-    EXPECT_THAT(status, StartsWith(kChecking + L"  ")) << run.Text();
-    EXPECT_THAT(status.substr(kChecking.size() + 2), HasSubstr(L"\"ver=\"")) << run.Text();
-    EXPECT_EQ(status.find(L"  ", kChecking.size() + 2), std::wstring::npos) << "more than one line\n" << run.Text();
+    // The line says that nothing could be read, not that one value is wrong.
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false,
+                       .status = kChecking + L"\r\n更新情報を読み取れませんでした。", .windowShown = true});
     ExpectNothingWritten();
+}
+
+// The page as UTF-16 (little-endian, with its byte-order mark), as some editors save it.
+std::string Utf16(const std::string& page) {
+    std::string wide = "\xFF\xFE";
+    for (const char c : page) wide += std::string{c, '\0'};
+    return wide;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, JunkPage, ::testing::Values(
     JunkPageCase{"RandomBytes", [] { return ArbitraryBytes(256 * 1024); }, ""},
     JunkPageCase{"BlockThatDecodesToRandomBytes",
                  [] { return publish::WriteManifestPage(ArbitraryBytes(48 * 1024), settings::kScramblerKey); }, ""},
-    JunkPageCase{"EmptyAnswer", [] { return std::string("never sent"); }, "empty/"}),
+    JunkPageCase{"EmptyAnswer", [] { return std::string("never sent"); }, "empty/"},
+    JunkPageCase{"Utf16Page", [] {
+        ManifestPage page;
+        return Utf16(publish::WriteManifestPage(page.Text(), settings::kScramblerKey));
+    }, ""},
+    JunkPageCase{"CompressedPage", [] { return std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03") + ArbitraryBytes(4096); }, ""}),
     [](const ::testing::TestParamInfo<JunkPageCase>& info) { return info.param.name; });
 
 // ---- The proxy of the window's boxes --------------------------------------------------------------

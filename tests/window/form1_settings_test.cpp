@@ -96,7 +96,7 @@ TEST_F(SettingsTest, DayCheckChoosesAnEntryByItsIndexAndNoneOutOfRange) {
         {L"6", L"1", L"6", L""},
         {L"9", L"", L"-1", L""},
         {L"-1", L"", L"-1", L""},
-        {L"abc", L"7", L"0", L"''abc'' は整数ではありません"},
+        {L"abc", L"7", L"0", L"'abc' は整数ではありません"},
     };
     for (const Case& c : cases) {
         WriteKey(L"DayCheck", c.text);
