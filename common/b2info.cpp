@@ -68,6 +68,24 @@ UniqueHandleObject RunElevated(HWND owner, const std::wstring& program, const st
     return UniqueHandleObject(record.hProcess);
 }
 
+UniqueHandleObject StartProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
+                                DWORD creationFlags) noexcept {
+    try {
+        // CreateProcessW may write into the command line it is given.
+        std::wstring commandLine = L"\"" + program + L"\"" + (parameters.empty() ? L"" : L" " + parameters);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr,
+                              workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
+            return {};
+        ::CloseHandle(started.hThread);
+        return UniqueHandleObject(started.hProcess);
+    } catch (...) {
+        return {};
+    }
+}
+
 std::wstring ReadVersionNumber(const std::wstring& fileName, const std::wstring& stringName) {
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeW(fileName.c_str(), &ignored);

@@ -2,6 +2,7 @@
 
 #include "common/digest_text.h"
 #include "common/installer_file_name.h"
+#include "updater_messages.h"
 
 namespace kelvane {
 namespace {
@@ -21,6 +22,17 @@ ArgumentVerdict CheckArguments(const UpdaterArguments& arguments,
         !IsWellFormedInstallerDigest(arguments.installerDigest))
         return ArgumentVerdict::WrongUsage;
     return ArgumentVerdict::Accepted;
+}
+
+std::wstring ArgumentRefusal(ArgumentVerdict verdict, const UpdaterArguments& arguments) {
+    switch (verdict) {
+    case ArgumentVerdict::InstallerMissing:
+        return messages::InstallerMissing(arguments.installerPath);
+    case ArgumentVerdict::NotAnInstaller:
+        return messages::NotAnInstaller(arguments.installerPath);
+    default:
+        return messages::kWrongUsage;
+    }
 }
 
 std::wstring InstallerParameters(const UpdaterArguments& arguments) {

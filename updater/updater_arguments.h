@@ -22,6 +22,9 @@ enum class ArgumentVerdict {
 ArgumentVerdict CheckArguments(const UpdaterArguments& arguments,
                                const std::function<bool(const std::wstring&)>& fileExists);
 
+// The line that tells a refusal (a verdict other than EndQuietly and Accepted).
+std::wstring ArgumentRefusal(ArgumentVerdict verdict, const UpdaterArguments& arguments);
+
 // "s" when the silent flag holds any text, else empty.
 std::wstring InstallerParameters(const UpdaterArguments& arguments);
 

@@ -31,18 +31,9 @@ bool IsExistingFile(const std::wstring& path) {
 
 // False when there is nothing to do.
 bool AcceptArguments(const UpdaterArguments& arguments) {
-    switch (CheckArguments(arguments, IsExistingFile)) {
-    case ArgumentVerdict::EndQuietly:
-        return false;
-    case ArgumentVerdict::InstallerMissing:
-        throw RunStopped(messages::InstallerMissing(arguments.installerPath));
-    case ArgumentVerdict::NotAnInstaller:
-        throw RunStopped(messages::NotAnInstaller(arguments.installerPath));
-    case ArgumentVerdict::WrongUsage:
-        throw RunStopped(messages::kWrongUsage);
-    case ArgumentVerdict::Accepted:
-        break;
-    }
+    const ArgumentVerdict verdict = CheckArgumentsOnDisk(arguments);
+    if (verdict == ArgumentVerdict::EndQuietly) return false;
+    if (verdict != ArgumentVerdict::Accepted) throw RunStopped(ArgumentRefusal(verdict, arguments));
     return true;
 }
 
@@ -93,8 +84,8 @@ void Install(Console& console, const UpdaterArguments& arguments, UniqueFile che
     DelayMs(kDelayAfterInstallMs);
 }
 
-// The installed host executable, once its digest is the expected one.
-std::wstring VerifiedHostExecutable(const UpdaterArguments& arguments) {
+// Stops unless the installed host executable has the expected digest.
+void VerifyHostExecutable(const UpdaterArguments& arguments) {
     const std::wstring host = FindHostExecutable();
     std::wstring digest;
     try {
@@ -103,31 +94,31 @@ std::wstring VerifiedHostExecutable(const UpdaterArguments& arguments) {
         throw RunStopped(messages::FileNotReadable(host));
     }
     if (digest != arguments.expectedHostDigest) throw RunStopped(messages::kDigestMismatch);
-    return host;
-}
-
-void RestartHost(Console& console, const std::wstring& host) {
-    console.WriteLine(messages::kStartingHost);
-    if (!RunElevated(nullptr, host, L"")) throw RunStopped(messages::kHostDidNotStart);
 }
 
 }  // namespace
 
-void RunUpdater(Console& console, const std::vector<std::wstring>& commandLine) {
+ArgumentVerdict CheckArgumentsOnDisk(const UpdaterArguments& arguments) { return CheckArguments(arguments, IsExistingFile); }
+
+ElevatedEnding RunElevatedPart(Console& console, const std::vector<std::wstring>& commandLine) {
     console.WriteLine(messages::kStart);
     const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
     try {
-        if (!AcceptArguments(arguments)) return;
+        if (!AcceptArguments(arguments)) return ElevatedEnding::NothingToDo;
         UniqueFile checkedInstaller = CheckedInstaller(arguments);
         CloseHost(console, arguments);
         Install(console, arguments, std::move(checkedInstaller));
-        RestartHost(console, VerifiedHostExecutable(arguments));
+        VerifyHostExecutable(arguments);
+        // The unelevated part starts it, with the user's rights.
+        console.WriteLine(messages::kStartingHost);
+        return ElevatedEnding::HostVerified;
     } catch (const ConsoleError&) {
         throw;
     } catch (...) {
         // Planned stops and unexpected failures alike end with their message and the pause.
         console.WriteLine(DescribeCurrentException());
         WaitForEnter(console);
+        return ElevatedEnding::Stopped;
     }
 }
 

@@ -179,7 +179,9 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
     // digest and its elevated start the file lies in a folder the user's programs can write.
     const std::wstring parameters =
         UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.CheckBox3Checked(), installerDigest);
-    if (!RunElevated(window_.ApplicationWindow(), folders_.tempPath + std::wstring(kUpdaterFileName), parameters))
+    // Started with the user's rights and without a console: it asks for rights for its elevated
+    // part itself, and starts the host again with the user's rights once that part is done.
+    if (!StartProgram(folders_.tempPath + std::wstring(kUpdaterFileName), parameters, folders_.tempPath, DETACHED_PROCESS))
         window_.AppendStatusLine(check_text::kUpdaterNotStarted);
 }
 

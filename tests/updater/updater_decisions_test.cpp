@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/host_location.h"
 #include "updater_arguments.h"
+#include "updater_parts.h"
 
 namespace kelvane {
 namespace {
@@ -55,6 +56,38 @@ TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
 TEST(UpdaterArguments, AnySilentFlagMakesTheInstallerSilent) {
     for (const wchar_t* flag : {L"S", L"x", L"0", L"s"}) EXPECT_EQ(InstallerParameters({L"", L"", L"", flag, L""}), L"s") << ToUtf8(flag);
     EXPECT_EQ(InstallerParameters({L"", L"", L"", L"", L"S"}), L"");
+}
+
+TEST(UpdaterParts, TheMarkAfterTheFiveArgumentsMakesTheElevatedPart) {
+    using Line = std::vector<std::wstring>;
+    const UpdaterArguments arguments{L"C:\\dl\\bk270.exe", L"D1", L"install", L"", L"ABC"};
+    struct Case {
+        const char* name;
+        Line commandLine;
+        UpdaterPart part;
+    };
+    const Case cases[] = {
+        {"today's plug-in", {L"Kelvanew.exe", L"C:\\dl\\bk270.exe", L"D1", L"install", L"S", L"ABC"}, UpdaterPart::Unelevated},
+        {"an older plug-in's four", {L"Kelvanew.exe", L"C:\\dl\\bk270.exe", L"D1", L"install", L"S"}, UpdaterPart::Unelevated},
+        {"marked", {L"Kelvanew.exe", L"a", L"b", L"install", L"", L"", kElevatedPartMark}, UpdaterPart::Elevated},
+        {"the mark in another place", {L"Kelvanew.exe", L"a", L"b", L"install", L"", kElevatedPartMark}, UpdaterPart::Unelevated},
+        {"the mark in another case", {L"Kelvanew.exe", L"a", L"b", L"install", L"", L"", L"--Elevated-Part"}, UpdaterPart::Unelevated},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PartOf(c.commandLine), c.part) << c.name;
+
+    EXPECT_EQ(ElevatedPartParameters(arguments), L"\"C:\\dl\\bk270.exe\" \"D1\" install \"\" \"ABC\" --elevated-part");
+    EXPECT_EQ(ElevatedPartParameters({L"bk.exe", L"D1", L"install", L"any text", L""}), L"\"bk.exe\" \"D1\" install S \"\" --elevated-part");
+}
+
+TEST(UpdaterParts, OnlyTheElevatedPartsVerifiedHostRestartsIt) {
+    EXPECT_TRUE(RestartsHost(ExitValueOf(ElevatedEnding::HostVerified)));
+    for (const ElevatedEnding ending : {ElevatedEnding::NothingToDo, ElevatedEnding::Stopped})
+        EXPECT_FALSE(RestartsHost(ExitValueOf(ending))) << static_cast<int>(ending);
+    // Endings it cannot tell: a crash's exception code, a process ended from outside, a wait that
+    // failed. None of them is a verified host.
+    for (const uint32_t other : {0u, 1u, 0xC0000005u, 0xC000013Au, 0xFFFFFFFFu, 259u /* still active */})
+        EXPECT_FALSE(RestartsHost(other)) << other;
+    EXPECT_EQ(ExitValueOf(ElevatedEnding::NothingToDo), 0u);
 }
 
 TEST(HostLocation, DerivesTheHostExecutableFromTheUninstallString) {

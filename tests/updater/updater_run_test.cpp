@@ -1,6 +1,7 @@
 // Kelvanew end to end under Wine with the stand-in host and installer: the console bytes it
 // writes, the standard input it reads, and what it does to the installed host.
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
+#include "updater_parts.h"
 #include "wine_test_support.h"
 
 namespace kelvane {
@@ -104,11 +106,31 @@ struct KelvanewRun {
     DWORD exitCode = 99;
 };
 
+const DWORD kStoppedExitValue = ExitValueOf(ElevatedEnding::Stopped);
+const DWORD kHostVerifiedExitValue = ExitValueOf(ElevatedEnding::HostVerified);
+
 // A run that failed: its lines, then the pause, which took exactly one line of input.
-void ExpectStopped(const KelvanewRun& run, const std::string& lines) {
+void ExpectStopped(const KelvanewRun& run, const std::string& lines, DWORD exitValue = kStoppedExitValue) {
     EXPECT_EQ(run.output, lines + kPause);
     EXPECT_EQ(run.inputConsumed, kFirstInputLine);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, exitValue);
+}
+
+// The same five arguments, each quoted, with the mark that makes the elevated part: as the
+// unelevated part starts it.
+std::wstring AsElevatedPart(const std::wstring& arguments) {
+    int count = 0;
+    const UniqueLocalMemory owner(::CommandLineToArgvW((L"Kelvanew.exe " + arguments).c_str(), &count));
+    const auto* split = static_cast<wchar_t* const*>(owner.get());
+    std::wstring text;
+    for (int i = 1; i <= 5; ++i) text += L"\"" + std::wstring(i < count ? split[i] : L"") + L"\" ";
+    return text + kElevatedPartMark;
+}
+
+// The process id of the stand-in host's parent, from the "parent" line of its report.
+DWORD ReportedParent(const std::string& report) {
+    const size_t line = report.find("parent\t");
+    return line == std::string::npos ? 0 : std::stoul(report.substr(line + 7));
 }
 
 // One installation as the tests arrange it: a download folder with the installer, the host's
@@ -160,7 +182,9 @@ protected:
     }
 
     // Runs Kelvanew (or another build of it) with the given command-line tail; standard input
-    // holds two lines. whileRunning is called once Kelvanew has started.
+    // holds two lines. whileRunning is called once Kelvanew has started. Without the mark of
+    // AsElevatedPart, that is the unelevated part, which has the test's console and so tells
+    // what it must tell in the output too.
     KelvanewRun RunKelvanew(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr,
                             const char* program = KELVANEW_PATH) const {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
@@ -183,6 +207,52 @@ protected:
         return run;
     }
 
+    KelvanewRun RunElevatedPart(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr,
+                                const char* program = KELVANEW_PATH) const {
+        return RunKelvanew(AsElevatedPart(arguments), whileRunning, program);
+    }
+
+    // Runs the updater's test copy as the plug-in starts it: detached, with no console. Its
+    // elevated part's lines come from the transcript, the restarted host's report from the file
+    // the hosts it starts inherit. The id of the process it started is kept.
+    std::string RunAsThePlugInDoes(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr) {
+        ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", (folder_ / L"transcript.txt").c_str());
+        ::SetEnvironmentVariableW(L"KELVANE_STANDIN_REPORT", (folder_ / L"host-report.txt").c_str());
+        std::wstring commandLine = L"\"" + WinePath(KELVANEW_TEST_COPY_PATH) + L"\" " + arguments;
+        STARTUPINFOW startup{sizeof startup};
+        PROCESS_INFORMATION started{};
+        const bool ok = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                                         &startup, &started);
+        ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", nullptr);
+        ::SetEnvironmentVariableW(L"KELVANE_STANDIN_REPORT", nullptr);
+        if (!ok) return "(not started)";
+        ::CloseHandle(started.hThread);
+        const UniqueHandleObject process(started.hProcess);
+        unelevatedPartId_ = started.dwProcessId;
+        if (whileRunning) whileRunning();
+        EXPECT_EQ(testing::WaitForExit(process.get()), 0u);
+        return testing::ReadBytes(folder_ / L"transcript.txt");
+    }
+    // Ends the elevated part that the unelevated one started, as if it had ended with exitValue.
+    bool EndElevatedPart(DWORD exitValue) const {
+        for (DWORD waited = 0; waited < kHangGuardMs; waited += 50) {
+            const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+            PROCESSENTRY32W entry{sizeof entry};
+            for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+                if (entry.th32ParentProcessID != unelevatedPartId_) continue;
+                const UniqueHandleObject process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+                return process && ::TerminateProcess(process.get(), exitValue) &&
+                       ::WaitForSingleObject(process.get(), kHangGuardMs) == WAIT_OBJECT_0;
+            }
+            ::Sleep(50);
+        }
+        return false;
+    }
+    std::string HostReport() const {
+        const std::wstring report = folder_ / L"host-report.txt";
+        return ::GetFileAttributesW(report.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : testing::ReadBytes(report);
+    }
+
     // The lines up to the end of the installer, for the given arguments.
     std::string InstalledLines() const {
         return Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...", L"インストールを行ってください。",
@@ -190,13 +260,26 @@ protected:
     }
 
     ScratchFolder folder_;
+    DWORD unelevatedPartId_ = 0;
 };
 
-TEST_F(UpdaterRunTest, WithoutArgumentsOnlyGreetsAndEnds) {
-    const KelvanewRun run = RunKelvanew(L"");
-    EXPECT_EQ(run.output, "Kelvane\r\n");
-    EXPECT_EQ(run.inputConsumed, 0);
-    EXPECT_EQ(run.exitCode, 0u);
+TEST_F(UpdaterRunTest, WithoutAnInstallerEndsWithNothingToDo) {
+    struct Case {
+        const char* name;
+        const wchar_t* arguments;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"the unelevated part, without arguments", L"", ""},
+        {"the elevated part, with empty ones", L"\"\" \"\" \"\" \"\" \"\" --elevated-part", "Kelvane\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KelvanewRun run = RunKelvanew(c.arguments);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.inputConsumed, 0);
+        EXPECT_EQ(run.exitCode, 0u);
+    }
 }
 
 TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
@@ -224,12 +307,35 @@ TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
         if (c.placed == Case::File) testing::WriteBytes(installer, "MZ");
         if (c.placed == Case::Folder) ::CreateDirectoryW(installer.c_str(), nullptr);
 
-        const KelvanewRun run = RunKelvanew(Replaced(c.arguments, L"%I", installer));
-        ExpectStopped(run, Lines({L"Kelvane", Replaced(c.message, L"%I", installer)}));
+        // The unelevated part refuses before anybody is asked for rights; the elevated part
+        // trusts none of its checks and refuses as well.
+        const std::wstring arguments = Replaced(c.arguments, L"%I", installer);
+        const std::string lines = Lines({L"Kelvane", Replaced(c.message, L"%I", installer)});
+        ExpectStopped(RunKelvanew(arguments), lines, 0);
+        ExpectStopped(RunElevatedPart(arguments), lines);
     }
 }
 
-TEST_F(UpdaterRunTest, ClosesTheHostInstallsVerifiesAndRestartsIt) {
+TEST_F(UpdaterRunTest, TheElevatedPartClosesTheHostInstallsAndVerifiesButNeverStartsIt) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    const UniqueHandleObject oldHost = testing::StartProcess(L"\"" + Host() + L"\"");
+    ASSERT_TRUE(WaitForHostWindow());
+
+    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), FileDigest(WinePath(NEW_HOST_PATH), false), false,
+                                                                 InstallerDigest(DigestAlgorithm::Md5)));
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(run.inputConsumed, 0);
+    EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
+    EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
+    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
+    ::Sleep(3000);
+    EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "the elevated part started a host";
+}
+
+TEST_F(UpdaterRunTest, TheUnelevatedPartStartedAsThePlugInDoesRestartsTheHostItself) {
     struct Case {
         const char* name;
         bool silent;
@@ -245,23 +351,60 @@ TEST_F(UpdaterRunTest, ClosesTheHostInstallsVerifiesAndRestartsIt) {
         PlaceOldHost();
         RegisterHost();
         PlaceInstaller();
+        ::DeleteFileW((folder_ / L"transcript.txt").c_str());
         const UniqueHandleObject oldHost = testing::StartProcess(L"\"" + Host() + L"\"");
         ASSERT_TRUE(WaitForHostWindow());
         const std::wstring newHostDigest = FileDigest(WinePath(NEW_HOST_PATH), false);
 
-        // Written as the plug-in writes it.
-        const KelvanewRun run = RunKelvanew(
+        // Written as the plug-in writes it, or as older plug-ins did.
+        const std::string transcript = RunAsThePlugInDoes(
             c.withInstallerDigest ? UpdaterParameterText(Installer(), newHostDigest, c.silent, InstallerDigest(DigestAlgorithm::Md5))
                                   : L"\"" + Installer() + L"\" \"" + newHostDigest + L"\" install S");
 
-        EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
-        EXPECT_EQ(run.inputConsumed, 0);
-        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_EQ(transcript, InstalledLines() + Lines({L"Becky!を起動中です..."}));
         EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
         EXPECT_EQ(InstallerReceived(), c.received);
         EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
         EXPECT_TRUE(WaitForHostWindow()) << "the new host was not started";
+        EXPECT_EQ(ReportedParent(HostReport()), unelevatedPartId_) << HostReport();
         EndRunningHosts();
+    }
+}
+
+TEST_F(UpdaterRunTest, TheUnelevatedPartRestartsNoHostAfterAnyOtherEndingOfTheElevatedPart) {
+    struct Case {
+        const char* name;
+        DWORD exitValue;  // the elevated part is ended with, in its pause
+    };
+    const Case cases[] = {
+        {"stopped", kStoppedExitValue},
+        {"ended with 0", 0},
+        {"crashed", static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceOldHost();
+        RegisterHost();
+        PlaceInstaller(L"damage");
+        ::DeleteFileW((folder_ / L"transcript.txt").c_str());
+        const auto endInThePause = [&] {
+            const std::wstring transcript = folder_ / L"transcript.txt";
+            for (DWORD waited = 0; waited < kHangGuardMs; waited += 50) {
+                if (::GetFileAttributesW(transcript.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                    testing::ReadBytes(transcript).ends_with(kPause))
+                    break;
+                ::Sleep(50);
+            }
+            EXPECT_TRUE(EndElevatedPart(c.exitValue));
+        };
+
+        const std::string transcript = RunAsThePlugInDoes(
+            L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install", endInThePause);
+
+        EXPECT_EQ(transcript, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}) + kPause);
+        ::Sleep(2000);
+        EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "a host was started";
+        EXPECT_EQ(HostReport(), "");
     }
 }
 
@@ -289,7 +432,7 @@ TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownl
         if (c.swapAfterTheDigest) testing::WriteBytes(Installer(), "MZ and something else");
         else PlaceInstaller();
 
-        const KelvanewRun run = RunKelvanew(UpdaterParameterText(Installer(), L"D1", true, checkedDigest));
+        const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), L"D1", true, checkedDigest));
 
         ExpectStopped(run, Lines({L"Kelvane", L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。", L"インストールを中止しました。"}));
         EXPECT_EQ(InstallerReceived(), kNotStarted);
@@ -312,7 +455,7 @@ TEST_F(UpdaterRunTest, HoldsTheCheckedInstallerAgainstWritingUntilItHasStarted) 
     };
 
     const KelvanewRun run =
-        RunKelvanew(UpdaterParameterText(Installer(), L"D1", false, InstallerDigest(DigestAlgorithm::Sha256)), tryToReplace);
+        RunElevatedPart(UpdaterParameterText(Installer(), L"D1", false, InstallerDigest(DigestAlgorithm::Sha256)), tryToReplace);
 
     EXPECT_TRUE(deniedWhileHeld);
     ExpectStopped(run, InstalledLines() + Lines({L"", L"ファイルが開けませんでした。"}));
@@ -340,7 +483,7 @@ TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
         if (c.lowerCaseDigest)
             for (wchar_t& character : digest) character = static_cast<wchar_t>(std::towlower(character));
 
-        const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
+        const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
 
         ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
         EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
@@ -353,7 +496,7 @@ TEST_F(UpdaterRunTest, ReportsAnInstallerThatDoesNotStart) {
     RegisterHost();
     testing::WriteBytes(Installer(), "this is no program");
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install");
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
 
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
                               L"インストールを行ってください。", L"Becky!のインストーラーの起動に失敗しました。"}));
@@ -370,7 +513,7 @@ TEST_F(UpdaterRunTest, GivesUpOnAHostThatKeepsItsWindowWithoutStartingTheInstall
     ASSERT_TRUE(WaitForHostWindow());
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install S", nullptr, KELVANEW_TEST_COPY_PATH);
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install S", nullptr, KELVANEW_TEST_COPY_PATH);
 
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"", L"Becky!を終了する事が出来ませんでした。"}));
@@ -387,7 +530,7 @@ TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesN
     const std::string oldHost = testing::ReadBytes(Host());
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install",
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install",
                                         nullptr, KELVANEW_TEST_COPY_PATH);
 
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
@@ -398,28 +541,24 @@ TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesN
     EXPECT_TRUE(testing::ReadBytes(Host()) == oldHost);
 }
 
-TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeReadOrStarted) {
+TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeRead) {
     struct Case {
         const char* name;
         bool registered;
-        bool placeNonProgramHost;
         std::vector<std::wstring> lines;  // %H: the host path
     };
     const Case cases[] = {
-        {"no uninstall entry", false, false, {L"", L"ファイルが開けませんでした。"}},
-        {"no host executable", true, false, {L"%H", L"ファイルが開けませんでした。"}},
-        {"host does not start", true, true, {L"Becky!を起動中です...", L"Becky!の起動に失敗しました。"}},
+        {"no uninstall entry", false, {L"", L"ファイルが開けませんでした。"}},
+        {"no host executable", true, {L"%H", L"ファイルが開けませんでした。"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveUninstallEntry();
         ::DeleteFileW(Host().c_str());
         if (c.registered) RegisterHost();
-        if (c.placeNonProgramHost) testing::WriteBytes(Host(), "no program either");
         PlaceInstaller(L"fail");  // leaves the host folder as it is
 
-        const std::wstring digest = c.placeNonProgramHost ? FileDigest(Host(), false) : L"D1";
-        const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
+        const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
 
         std::string expected = InstalledLines();
         for (const std::wstring& line : c.lines) expected += Lines({Replaced(line, L"%H", Host())});
@@ -432,7 +571,7 @@ TEST_F(UpdaterRunTest, EndsWithAMessageWhenTheUninstallEntryIsNoText) {
     SetUninstallValue(REG_DWORD, &number, sizeof number);
     PlaceInstaller(L"fail");
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install");
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
 
     ExpectStopped(run, InstalledLines() + Lines({L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"}));
 }
