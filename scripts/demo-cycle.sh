@@ -63,16 +63,16 @@ say "Making the publisher's key pair: kelvane-publish keygen"
 public_key=$("$native/tools/kelvane-publish" keygen --out "$key_folder/publisher.pem")
 echo "public key: $public_key"
 
-say "Building Kelvane.dll to trust it: KELVANE_TRUSTED_KEYS=<that key>"
+say "Building Kelvane.dll and Kelvanew.exe to trust it: KELVANE_TRUSTED_KEYS=<that key>"
 (cd "$source_dir" && cmake --preset win64 -B "$library_build" -DKELVANE_TRUSTED_KEYS="$public_key" >/dev/null &&
-  cmake --build "$library_build" --target Kelvane -j"$(nproc)" | tail -n 1)
+  cmake --build "$library_build" --target Kelvane Kelvanew -j"$(nproc)" | tail -n 1)
 
 say "Installing the older stand-in host, Kelvane.dll and Kelvanew.exe into $host_folder"
 rm -rf "$host_folder_unix" "$app_folder_unix"
 mkdir -p "$host_folder_unix/PlugIns/Kelvane"
 cp "$build/host/old/B2.exe" "$host_folder_unix/B2.exe"
 cp "$library_build/plugin/entry/Kelvane.dll" "$host_folder_unix/PlugIns/Kelvane.dll"
-cp "$build/updater/Kelvanew.exe" "$host_folder_unix/PlugIns/Kelvane/Kelvanew.exe"
+cp "$library_build/updater/Kelvanew.exe" "$host_folder_unix/PlugIns/Kelvane/Kelvanew.exe"
 "$wine" reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /v UninstallString \
   /d "$host_folder\\Uninst.exe /U" /f /reg:32 >/dev/null 2>&1
 "$wine" reg delete 'HKCU\Software\B2\Kelvane' /f >/dev/null 2>&1 || true

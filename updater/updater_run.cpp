@@ -8,7 +8,9 @@
 #include "common/file_digest.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "saved_page.h"
 #include "updater_arguments.h"
+#include "updater_keys.h"
 #include "updater_messages.h"
 #include "waits.h"
 
@@ -37,23 +39,30 @@ bool AcceptArguments(const UpdaterArguments& arguments) {
     return true;
 }
 
+// The digest the installer must have: the one a page signed by a trusted key vouches for, or,
+// in a build for unsigned pages, the one the plug-in took after the download.
+std::wstring ExpectedInstallerDigest(const UpdaterArguments& arguments) {
+    const std::vector<PublicKey> keys = UpdaterTrustedKeys();
+    return keys.empty() ? arguments.installerDigest : InstallerDigestVouchedByPage(arguments, keys);
+}
+
 // The installer, opened so that nobody can write, delete or rename it while it is held, and
-// checked through that very handle against the digest the plug-in took after the download:
-// the folder it waits in is writable by anything that runs as the user, and it is about to run
-// elevated. Nothing to hold without an installer digest.
-UniqueFile CheckedInstaller(const UpdaterArguments& arguments) {
-    if (arguments.installerDigest.empty()) return {};
+// checked through that very handle against the expected digest: the folder it waits in is
+// writable by anything that runs as the user, and it is about to run elevated. Nothing to hold
+// without an installer digest.
+UniqueFile CheckedInstaller(const UpdaterArguments& arguments, const std::wstring& expectedDigest) {
+    if (expectedDigest.empty()) return {};
     const std::wstring& path = arguments.installerPath;
     UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw RunStopped(messages::FileNotReadable(path));
     std::wstring digest;
     try {
-        // The arguments' check made sure the digest names its algorithm.
-        digest = DigestOfOpenFile(file.get(), DigestAlgorithmNamedBy(arguments.installerDigest).value());
+        // The arguments' check, or the page's signature lines, made sure the digest names its algorithm.
+        digest = DigestOfOpenFile(file.get(), DigestAlgorithmNamedBy(expectedDigest).value());
     } catch (const DisplayableError&) {
         throw RunStopped(messages::FileNotReadable(path));
     }
-    if (digest != arguments.installerDigest) throw RunStopped(messages::InstallerAltered(path));
+    if (digest != expectedDigest) throw RunStopped(messages::InstallerAltered(path));
     return file;
 }
 
@@ -98,14 +107,16 @@ void VerifyHostExecutable(const UpdaterArguments& arguments) {
 
 }  // namespace
 
-ArgumentVerdict CheckArgumentsOnDisk(const UpdaterArguments& arguments) { return CheckArguments(arguments, IsExistingFile); }
+ArgumentVerdict CheckArgumentsOnDisk(const UpdaterArguments& arguments) {
+    return CheckArguments(arguments, IsExistingFile, !UpdaterTrustedKeys().empty());
+}
 
 ElevatedEnding RunElevatedPart(Console& console, const std::vector<std::wstring>& commandLine) {
     console.WriteLine(messages::kStart);
     const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
     try {
         if (!AcceptArguments(arguments)) return ElevatedEnding::NothingToDo;
-        UniqueFile checkedInstaller = CheckedInstaller(arguments);
+        UniqueFile checkedInstaller = CheckedInstaller(arguments, ExpectedInstallerDigest(arguments));
         CloseHost(console, arguments);
         Install(console, arguments, std::move(checkedInstaller));
         VerifyHostExecutable(arguments);

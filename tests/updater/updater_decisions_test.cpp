@@ -40,6 +40,9 @@ TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
         {{L"bk270.exe", L"D1", L"install", L"", L"0123456789ABCDEF0123456789ABCDEG"}, true, ArgumentVerdict::WrongUsage},
         {{L"bk270.exe", L"D1", L"install", L"", L"S"}, true, ArgumentVerdict::WrongUsage},
         {{L"BK270.exe", L"D1", L"install", L"", L"S"}, true, ArgumentVerdict::NotAnInstaller},  // the name is told first
+        {{L"C:\\dl\\bk270.EXE", L"D1", L"install", L"", L""}, true, ArgumentVerdict::Accepted},
+        {{L"C:\\dl\\bk270.tar.gz", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\bk270", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.arguments.installerPath + L" | " + c.arguments.commandWord + L" | " + c.arguments.installerDigest));
@@ -48,8 +51,25 @@ TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
             asked = path;
             return c.exists;
         };
-        EXPECT_EQ(CheckArguments(c.arguments, fileExists), c.verdict);
+        EXPECT_EQ(CheckArguments(c.arguments, fileExists, false), c.verdict);
         EXPECT_EQ(asked, c.arguments.installerPath);
+    }
+}
+
+TEST(UpdaterArguments, WithSignedPagesTakeOnlyASha256OfTheInstaller) {
+    constexpr wchar_t kSha256[] = L"0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+    const struct {
+        const wchar_t* installerDigest;
+        ArgumentVerdict verdict;
+    } cases[] = {
+        {kSha256, ArgumentVerdict::Accepted},
+        {L"", ArgumentVerdict::WrongUsage},  // an older plug-in's, or anybody's who would skip the check
+        {L"0123456789ABCDEF0123456789ABCDEF", ArgumentVerdict::WrongUsage},  // MD5
+        {L"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", ArgumentVerdict::WrongUsage},
+    };
+    for (const auto& c : cases) {
+        const UpdaterArguments arguments{L"C:\\dl\\bk270.exe", L"D1", L"install", L"S", c.installerDigest};
+        EXPECT_EQ(CheckArguments(arguments, [](const std::wstring&) { return true; }, true), c.verdict) << ToUtf8(c.installerDigest);
     }
 }
 

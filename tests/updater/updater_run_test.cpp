@@ -19,6 +19,7 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
+#include "test_publisher.h"
 #include "updater_parts.h"
 #include "wine_test_support.h"
 
@@ -181,12 +182,13 @@ protected:
         return false;
     }
 
-    // Runs Kelvanew (or another build of it) with the given command-line tail; standard input
+    // Runs the updater's test copy (or another build of it) with the given command-line tail; it
+    // trusts no keys unless KELVANEW_TEST_TRUSTED_KEYS is set, as a build for unsigned pages. Standard input
     // holds two lines. whileRunning is called once Kelvanew has started. Without the mark of
     // AsElevatedPart, that is the unelevated part, which has the test's console and so tells
     // what it must tell in the output too.
     KelvanewRun RunKelvanew(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr,
-                            const char* program = KELVANEW_PATH) const {
+                            const char* program = KELVANEW_TEST_COPY_PATH) const {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         testing::WriteBytes(folder_ / L"stdin.txt", kInput);
         const UniqueFile input(::CreateFileW((folder_ / L"stdin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
@@ -208,7 +210,7 @@ protected:
     }
 
     KelvanewRun RunElevatedPart(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr,
-                                const char* program = KELVANEW_PATH) const {
+                                const char* program = KELVANEW_TEST_COPY_PATH) const {
         return RunKelvanew(AsElevatedPart(arguments), whileRunning, program);
     }
 
@@ -513,7 +515,7 @@ TEST_F(UpdaterRunTest, GivesUpOnAHostThatKeepsItsWindowWithoutStartingTheInstall
     ASSERT_TRUE(WaitForHostWindow());
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
 
-    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install S", nullptr, KELVANEW_TEST_COPY_PATH);
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install S");
 
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"", L"Becky!を終了する事が出来ませんでした。"}));
@@ -530,8 +532,7 @@ TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesN
     const std::string oldHost = testing::ReadBytes(Host());
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
 
-    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install",
-                                        nullptr, KELVANEW_TEST_COPY_PATH);
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
 
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
@@ -574,6 +575,100 @@ TEST_F(UpdaterRunTest, EndsWithAMessageWhenTheUninstallEntryIsNoText) {
     const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
 
     ExpectStopped(run, InstalledLines() + Lines({L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"}));
+}
+
+}  // namespace
+}  // namespace kelvane
+
+namespace kelvane {
+namespace {
+
+// A build that trusts a publisher: the page the plug-in saved beside the installer decides.
+class SignedPageTest : public UpdaterRunTest {
+protected:
+    void SetUp() override {
+        UpdaterRunTest::SetUp();
+        ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", publisher_.PublicKeyText().c_str());
+        PlaceOldHost();
+        RegisterHost();
+        PlaceInstaller();
+    }
+    void TearDown() override {
+        ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", nullptr);
+        UpdaterRunTest::TearDown();
+    }
+
+    std::string PageText(const std::string& version, const std::wstring& hostDigest) const {
+        return "ver=" + version + "\r\nb2md5=" + ToUtf8(hostDigest) + "\r\n";
+    }
+    void SavePage(const testing::TestPublisher& signer, const std::string& text) const {
+        testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt", signer.Sign(text, ToUtf8(InstallerDigest(DigestAlgorithm::Sha256))));
+    }
+
+    testing::TestPublisher publisher_;
+    const std::wstring newHostDigest_ = FileDigest(WinePath(NEW_HOST_PATH), false);
+};
+
+TEST_F(SignedPageTest, InstallsWhatThePageVouchesFor) {
+    SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
+
+    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Sha256)));
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
+    EXPECT_EQ(InstallerReceived(), "s\n");
+}
+
+TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
+    const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\"");
+    ASSERT_TRUE(WaitForHostWindow());
+    const testing::TestPublisher stranger;
+    const std::wstring sha256 = InstallerDigest(DigestAlgorithm::Sha256);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::wstring arguments;
+        std::wstring line;
+    };
+    const std::wstring vouched = UpdaterParameterText(Installer(), newHostDigest_, true, sha256);
+    const Case cases[] = {
+        {"no page beside the installer", [] {}, vouched, L"更新情報(Kelvane-page.txt)が読めませんでした。インストールを中止しました。"},
+        {"an empty fifth argument", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
+         UpdaterParameterText(Installer(), newHostDigest_, true, L""), L"使い方が間違っています。"},
+        {"an MD5 fifth argument", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
+         UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Md5)), L"使い方が間違っています。"},
+        {"a page signed by another key", [&] { SavePage(stranger, PageText("2.70:02700000", newHostDigest_)); }, vouched,
+         L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"a page changed after its signature",
+         [&] {
+             SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
+             std::string page = testing::ReadBytes(folder_ / L"download\\Kelvane-page.txt");
+             page[5] = '8';
+             testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt", page);
+         },
+         vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"a page not newer than the installed host", [&] { SavePage(publisher_, PageText("2.65:02650300", newHostDigest_)); }, vouched,
+         L"更新情報のBecky!はインストール済みのものより新しくありません。インストールを中止しました。"},
+        {"a second argument that differs from the page", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
+         UpdaterParameterText(Installer(), L"00112233445566778899AABBCCDDEEFF", true, sha256),
+         L"更新情報と引数のBecky!のMD5が一致しません。インストールを中止しました。"},
+        {"a file of one's own beside a genuine page",
+         [&] {
+             SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
+             testing::WriteBytes(Installer(), "MZ of one's own");
+         },
+         UpdaterParameterText(Installer(), newHostDigest_, true, sha256), L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileW((folder_ / L"download\\Kelvane-page.txt").c_str());
+        PlaceInstaller();
+        c.arrange();
+
+        ExpectStopped(RunElevatedPart(c.arguments), Lines({L"Kelvane", c.line}));
+        EXPECT_EQ(InstallerReceived(), kNotStarted);
+        EXPECT_EQ(::WaitForSingleObject(host.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was asked to close";
+    }
 }
 
 }  // namespace
