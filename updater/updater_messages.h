@@ -25,6 +25,7 @@ inline constexpr wchar_t kPageNotVouched[] = L"更新情報に信頼できる発
 inline constexpr wchar_t kPageNamesAnotherHost[] = L"更新情報と引数のBecky!のMD5が一致しません。インストールを中止しました。";
 inline constexpr wchar_t kPageHostNotNewer[] = L"更新情報のBecky!はインストール済みのものより新しくありません。インストールを中止しました。";
 inline constexpr wchar_t kInstalledVersionUnreadable[] = L"インストール済みのBecky!のバージョンが読めませんでした。インストールを中止しました。";
+inline constexpr wchar_t kInstallerNotCopied[] = L"インストーラーを保護されたフォルダーにコピーできませんでした。インストールを中止しました。";
 inline constexpr wchar_t kPressAKey[] = L"何かキーを押してください。";
 
 inline std::wstring InstallerMissing(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が見つかりません。"; }

@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "common/b2info.h"
 #include "common/boundary.h"
 #include "common/digest_text.h"
 #include "common/file_digest.h"
+#include "common/installer_file_name.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "protected_copy.h"
 #include "saved_page.h"
 #include "updater_arguments.h"
 #include "updater_keys.h"
@@ -46,40 +50,32 @@ std::wstring ExpectedInstallerDigest(const UpdaterArguments& arguments) {
     return keys.empty() ? arguments.installerDigest : InstallerDigestVouchedByPage(arguments, keys);
 }
 
-// The installer, opened so that nobody can write, delete or rename it while it is held, and
-// checked through that very handle against the expected digest: the folder it waits in is
-// writable by anything that runs as the user, and it is about to run elevated. Nothing to hold
-// without an installer digest.
-UniqueFile CheckedInstaller(const UpdaterArguments& arguments, const std::wstring& expectedDigest) {
-    if (expectedDigest.empty()) return {};
-    const std::wstring& path = arguments.installerPath;
-    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+// The installer, copied from one handle on the user's file into a folder that only
+// administrators can touch, and checked by the digest of exactly the bytes copied: the user's
+// folder is writable by anything that runs as the user, and what is copied is about to run
+// elevated. Without an expected digest (an older plug-in, unsigned pages) nothing is compared.
+std::unique_ptr<ProtectedInstallerCopy> CheckedCopy(const std::wstring& path, const std::wstring& expectedDigest) {
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw RunStopped(messages::FileNotReadable(path));
-    std::wstring digest;
-    try {
-        // The arguments' check, or the page's signature lines, made sure the digest names its algorithm.
-        digest = DigestOfOpenFile(file.get(), DigestAlgorithmNamedBy(expectedDigest).value());
-    } catch (const DisplayableError&) {
-        throw RunStopped(messages::FileNotReadable(path));
-    }
-    if (digest != expectedDigest) throw RunStopped(messages::InstallerAltered(path));
-    return file;
+    // The arguments' check, or the page's signature lines, made sure the digest names its algorithm.
+    const DigestAlgorithm algorithm = expectedDigest.empty() ? DigestAlgorithm::Sha256 : DigestAlgorithmNamedBy(expectedDigest).value();
+    auto copy = std::make_unique<ProtectedInstallerCopy>(file.get(), std::wstring(FileNamePart(path)), algorithm);
+    if (!expectedDigest.empty() && copy->digest() != expectedDigest) throw RunStopped(messages::InstallerAltered(path));
+    return copy;
 }
 
-void CloseHost(Console& console, const UpdaterArguments& arguments) {
-    console.WriteLine(messages::ArgumentsAccepted(arguments.installerPath));
+void CloseHost(Console& console) {
     console.WriteLine(messages::kClosingHost);
     RequestHostClose();
     if (!WaitForHostToClose(UpdaterWaitLimits().hostCloseMs)) throw RunStopped(messages::kHostDidNotClose);
 }
 
-void Install(Console& console, const UpdaterArguments& arguments, UniqueFile checkedInstaller) {
+void Install(Console& console, const UpdaterArguments& arguments, const ProtectedInstallerCopy& installerCopy) {
     DelayMs(kDelayBeforeInstallMs);
     console.WriteLine(messages::kInstalling);
     console.WriteLine(messages::kPleaseInstall);
-    const UniqueHandleObject installer = RunElevated(nullptr, arguments.installerPath, InstallerParameters(arguments));
-    // Once started, the installer runs from an image that the system keeps from being written.
-    checkedInstaller.reset();
+    // By its full path, in its own folder: nothing is looked up where the user could place it.
+    const UniqueHandleObject installer = StartProgram(installerCopy.program(), InstallerParameters(arguments), installerCopy.folder(), 0);
     if (!installer) throw RunStopped(messages::kInstallerDidNotStart);
     switch (WaitForInstaller(installer.get(), UpdaterWaitLimits().installerMs)) {
     case InstallerWait::Ended:
@@ -116,9 +112,12 @@ ElevatedEnding RunElevatedPart(Console& console, const std::vector<std::wstring>
     const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
     try {
         if (!AcceptArguments(arguments)) return ElevatedEnding::NothingToDo;
-        UniqueFile checkedInstaller = CheckedInstaller(arguments, ExpectedInstallerDigest(arguments));
-        CloseHost(console, arguments);
-        Install(console, arguments, std::move(checkedInstaller));
+        const std::wstring expectedDigest = ExpectedInstallerDigest(arguments);
+        // Said before the copy, which takes a while for a large installer.
+        console.WriteLine(messages::ArgumentsAccepted(arguments.installerPath));
+        const std::unique_ptr<ProtectedInstallerCopy> installerCopy = CheckedCopy(arguments.installerPath, expectedDigest);
+        CloseHost(console);
+        Install(console, arguments, *installerCopy);
         VerifyHostExecutable(arguments);
         // The unelevated part starts it, with the user's rights.
         console.WriteLine(messages::kStartingHost);

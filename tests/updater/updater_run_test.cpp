@@ -1,11 +1,14 @@
 // Kelvanew end to end under Wine with the stand-in host and installer: the console bytes it
 // writes, the standard input it reads, and what it does to the installed host.
 #include <windows.h>
+#include <sddl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <functional>
 #include <initializer_list>
@@ -19,6 +22,7 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
+#include "protected_copy.h"
 #include "test_publisher.h"
 #include "updater_parts.h"
 #include "wine_test_support.h"
@@ -101,6 +105,22 @@ bool EndProcessesOf(const std::wstring& program) {
     return found;
 }
 
+// The removals the system is to do at its next start, as one text.
+std::wstring PendingRenames() {
+    UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE, key.put()) !=
+        ERROR_SUCCESS)
+        return {};
+    std::vector<wchar_t> value(65536);
+    DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (::RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(value.data()), &size) !=
+        ERROR_SUCCESS)
+        return {};
+    std::wstring text(value.data(), size / sizeof(wchar_t));
+    std::replace(text.begin(), text.end(), L'\0', L'|');
+    return text;
+}
+
 struct KelvanewRun {
     std::string output;
     LONGLONG inputConsumed = -1;
@@ -143,8 +163,11 @@ protected:
         RemoveUninstallEntry();
         ::CreateDirectoryW((folder_ / L"download").c_str(), nullptr);
         ::CreateDirectoryW((folder_ / L"B2").c_str(), nullptr);
+        // The installer runs from a copy elsewhere: its mode and records stay in the download folder.
+        ::SetEnvironmentVariableW(L"KELVANE_STANDIN_INSTALLER_FOLDER", (folder_ / L"download").c_str());
     }
     void TearDown() override {
+        ::SetEnvironmentVariableW(L"KELVANE_STANDIN_INSTALLER_FOLDER", nullptr);
         EndRunningHosts();
         RemoveUninstallEntry();
     }
@@ -167,6 +190,13 @@ protected:
         return ::GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES ? kNotStarted : testing::ReadBytes(record);
     }
     static constexpr char kNotStarted[] = "(not started)";
+    // The path the installer ran from and its working folder.
+    std::pair<std::wstring, std::wstring> InstallerStarted() const {
+        const std::string record = testing::ReadBytes(folder_ / L"download\\installer-started.txt");
+        const size_t end = record.find('\n');
+        if (end == std::string::npos) return {};
+        return {ToWide(record.substr(0, end), CP_UTF8), ToWide(record.substr(end + 1, record.find('\n', end + 1) - end - 1), CP_UTF8)};
+    }
 
     std::wstring InstallerDigest(DigestAlgorithm algorithm) const {
         const UniqueFile file(::CreateFileW(Installer().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -436,34 +466,50 @@ TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownl
 
         const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), L"D1", true, checkedDigest));
 
-        ExpectStopped(run, Lines({L"Kelvane", L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。", L"インストールを中止しました。"}));
+        ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。",
+                                  L"インストールを中止しました。"}));
         EXPECT_EQ(InstallerReceived(), kNotStarted);
         EXPECT_EQ(::WaitForSingleObject(host.get(), 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was asked to close";
     }
 }
 
-TEST_F(UpdaterRunTest, HoldsTheCheckedInstallerAgainstWritingUntilItHasStarted) {
-    PlaceInstaller(L"fail");  // ends at once; no host is registered either
-    bool deniedWhileHeld = false;
-    const auto tryToReplace = [&] {
+TEST(ProtectedFolder, TheDescriptorIsBuiltAsIntended) {
+    const UniqueLocalMemory descriptor = ProtectedFolderDescriptor();
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.get(), SDDL_REVISION_1,
+                                                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr));
+    const UniqueLocalMemory owner(text);
+    // Owner Administrators; a protected list: SYSTEM and Administrators full control, inherited
+    // by files and folders; no entry for Users or anybody else.
+    EXPECT_STREQ(text, L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+}
+
+TEST_F(UpdaterRunTest, RunsTheCheckedBytesFromAProtectedCopyAndRemovesItAfterwards) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    const std::wstring checkedDigest = InstallerDigest(DigestAlgorithm::Sha256);
+    bool swapped = false;
+    const auto swapTheUsersFile = [&] {
         ASSERT_TRUE(WaitForOutput(Lines({L"Becky!を終了中です..."})));
-        // Kelvanew now waits 1.5 s before it starts the installer, holding it.
-        const UniqueFile writer(::CreateFileW(Installer().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                              nullptr, OPEN_EXISTING, 0, nullptr));
-        const DWORD openError = ::GetLastError();
-        const bool renamed = ::MoveFileW(Installer().c_str(), (folder_ / L"download\\renamed.exe").c_str());
-        const bool deleted = ::DeleteFileW(Installer().c_str());
-        deniedWhileHeld = !writer && openError == ERROR_SHARING_VIOLATION && !renamed && !deleted;
+        // A program of the user's own, in the checked file's place before the installer starts.
+        swapped = ::DeleteFileW(Installer().c_str()) && ::CopyFileW(WinePath(NEW_HOST_PATH).c_str(), Installer().c_str(), FALSE);
     };
 
-    const KelvanewRun run =
-        RunElevatedPart(UpdaterParameterText(Installer(), L"D1", false, InstallerDigest(DigestAlgorithm::Sha256)), tryToReplace);
+    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), FileDigest(WinePath(NEW_HOST_PATH), false), false, checkedDigest),
+                                            swapTheUsersFile);
 
-    EXPECT_TRUE(deniedWhileHeld);
-    ExpectStopped(run, InstalledLines() + Lines({L"", L"ファイルが開けませんでした。"}));
-    EXPECT_EQ(InstallerReceived(), "") << "the installer started while held, without the silent flag";
-    EXPECT_TRUE(UniqueFile(::CreateFileW(Installer().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)))
-        << "still held after the run";
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(InstallerReceived(), "");
+    const auto [program, workingFolder] = InstallerStarted();
+    const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+    EXPECT_EQ(workingFolder.substr(0, workingFolder.find_last_not_of(L'\\') + 1), folder);
+    EXPECT_EQ(program.substr(folder.size()), L"\\bk270.exe");
+    const std::wstring commonData = GetSpecialFolder(CSIDL_COMMON_APPDATA);
+    EXPECT_EQ(folder.substr(0, commonData.size() + 8), commonData + L"Kelvane-") << ToUtf8(folder);
+    EXPECT_EQ(::GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy's folder is left";
+    EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "the swapped file was started";
 }
 
 TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
@@ -537,7 +583,12 @@ TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesN
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
                               L"インストールを行ってください。", L"タイムアウト"}));
-    EXPECT_TRUE(EndProcessesOf(Installer())) << "the installer was not left running";
+    const std::wstring program = InstallerStarted().first;
+    EXPECT_TRUE(EndProcessesOf(program)) << "the installer was not left running";
+    const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+    if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        EXPECT_NE(PendingRenames().find(folder), std::wstring::npos) << "the running copy's folder is neither gone nor marked";
+    }
     EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "a host was started";
     EXPECT_TRUE(testing::ReadBytes(Host()) == oldHost);
 }
@@ -657,7 +708,8 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
              SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
              testing::WriteBytes(Installer(), "MZ of one's own");
          },
-         UpdaterParameterText(Installer(), newHostDigest_, true, sha256), L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。"},
+         UpdaterParameterText(Installer(), newHostDigest_, true, sha256),
+         Installer() + L"...OK\r\nファイル(" + Installer() + L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
