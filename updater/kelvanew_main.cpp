@@ -9,6 +9,7 @@
 #include "common/boundary.h"
 #include "common/unique_handle.h"
 #include "console.h"
+#include "system_libraries.h"
 #include "unelevated_part.h"
 #include "updater_parts.h"
 #include "updater_run.h"
@@ -51,6 +52,7 @@ int UnelevatedMain(const std::vector<std::wstring>& commandLine) {
 }  // namespace
 
 int wmain(int, wchar_t*[]) {
+    kelvane::LoadLibrariesFromSystemFolderOnly();
     const std::vector<std::wstring> commandLine = SplitCommandLine();
     return kelvane::PartOf(commandLine) == kelvane::UpdaterPart::Elevated ? ElevatedMain(commandLine)
                                                                            : UnelevatedMain(commandLine);
