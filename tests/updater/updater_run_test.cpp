@@ -440,6 +440,21 @@ TEST_F(UpdaterRunTest, TheUnelevatedPartRestartsNoHostAfterAnyOtherEndingOfTheEl
     }
 }
 
+TEST_F(UpdaterRunTest, TheUnelevatedPartTellsAHostThatDoesNotStartOnItsConsole) {
+    RegisterHost();
+    testing::WriteBytes(Host(), "no program");
+    PlaceInstaller(L"fail");  // leaves the host as it is
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", (folder_ / L"transcript.txt").c_str());
+
+    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + FileDigest(Host(), false) + L"\" install");
+
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", nullptr);
+    const std::string told = Lines({L"Kelvane", L"Becky!の起動に失敗しました。"}) + kPause;
+    EXPECT_EQ(testing::ReadBytes(folder_ / L"transcript.txt"), InstalledLines() + Lines({L"Becky!を起動中です..."}) + told);
+    EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), told.size())), told);
+    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+}
+
 TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownloaded) {
     PlaceOldHost();
     RegisterHost();
