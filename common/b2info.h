@@ -41,6 +41,10 @@ std::wstring ReadVersionNumber(const std::wstring& fileName, const std::wstring&
 // "\". Not created when missing; just "\" when the shell cannot name it.
 std::wstring GetSpecialFolder(int csidl);
 
+// Full path of the process's executable, however long (for the plug-in, the host's). Raises a
+// Win32Error.
+std::wstring ProcessExecutablePath();
+
 // Full path of the module that contains this code (the plug-in library, not the host's
 // executable), passed through the ANSI code page as the callers take it: characters that the
 // code page cannot represent come back as "?"; at most 260 characters.

@@ -3,29 +3,14 @@
 #include <windows.h>
 
 #include "common/b2info.h"
-#include "common/errors.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
-#include "common/win32_error.h"
 #include "console.h"
 #include "updater_messages.h"
 #include "updater_run.h"
 
 namespace kelvane {
 namespace {
-
-std::wstring OwnProgramPath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) throw Win32Error(L"GetModuleFileNameW");
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
 
@@ -58,7 +43,7 @@ void RunUnelevatedPart(const std::vector<std::wstring>& commandLine) {
     if (verdict == ArgumentVerdict::EndQuietly) return;
     if (verdict != ArgumentVerdict::Accepted) return Tell(ArgumentRefusal(verdict, arguments));
 
-    const UniqueHandleObject elevated = RunElevated(nullptr, OwnProgramPath(), ElevatedPartParameters(arguments));
+    const UniqueHandleObject elevated = RunElevated(nullptr, ProcessExecutablePath(), ElevatedPartParameters(arguments));
     if (!elevated) {
         // Nothing was closed: the host keeps running.
         return Tell(::GetLastError() == ERROR_CANCELLED ? messages::kElevationDeclined : messages::kElevatedPartDidNotStart);
