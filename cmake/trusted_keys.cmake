@@ -36,6 +36,7 @@ else()
   message(STATUS "Kelvane: ${trusted_key_count} trusted publisher key(s), not checked against the curve without a native kelvane-publish: manifest pages must be signed by one of them")
 endif()
 
-# Only the plug-in's check environment reads it: a build with other keys compiles one file again.
+# Only the plug-in's check environment and the updater's keys read it: a build with other keys
+# compiles two files again.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/trusted_keys.h
      CONTENT "// Generated from KELVANE_TRUSTED_KEYS.\n#pragma once\n\nnamespace kelvane::settings {\n\ninline constexpr wchar_t kTrustedPublicKeys[] = L\"${trusted_keys}\";\n\n}  // namespace kelvane::settings\n" @ONLY)

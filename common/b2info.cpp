@@ -68,6 +68,24 @@ UniqueHandleObject RunElevated(HWND owner, const std::wstring& program, const st
     return UniqueHandleObject(record.hProcess);
 }
 
+UniqueHandleObject StartProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
+                                DWORD creationFlags) noexcept {
+    try {
+        // CreateProcessW may write into the command line it is given.
+        std::wstring commandLine = L"\"" + program + L"\"" + (parameters.empty() ? L"" : L" " + parameters);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr,
+                              workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
+            return {};
+        ::CloseHandle(started.hThread);
+        return UniqueHandleObject(started.hProcess);
+    } catch (...) {
+        return {};
+    }
+}
+
 std::wstring ReadVersionNumber(const std::wstring& fileName, const std::wstring& stringName) {
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeW(fileName.c_str(), &ignored);
@@ -99,6 +117,19 @@ HMODULE ModuleOfThisCode(DWORD flags) noexcept {
     return module;
 }
 }  // namespace
+
+std::wstring ProcessExecutablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) throw Win32Error(L"GetModuleFileNameW");
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 void PinThisModule() noexcept { ModuleOfThisCode(GET_MODULE_HANDLE_EX_FLAG_PIN); }
 

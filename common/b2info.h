@@ -21,8 +21,16 @@ SHELLEXECUTEINFOW ElevatedLaunchRecord(HWND owner, const std::wstring& program, 
 
 // Starts program through the shell with elevated rights. The caller owns the returned process
 // handle; it is empty when the program did not start (also when the elevation prompt was
-// declined) or the shell handed back no process. Shows nothing and raises nothing.
+// declined: GetLastError is then ERROR_CANCELLED) or the shell handed back no process. Shows
+// nothing and raises nothing.
 UniqueHandleObject RunElevated(HWND owner, const std::wstring& program, const std::wstring& parameters) noexcept;
+
+// Starts program by its full path, never through the shell or a search, with the caller's own
+// rights, in workingFolder (the caller's when empty), with the process creation flags given.
+// The parameter text follows the quoted program path on the command line. The caller owns the
+// returned process handle; it is empty when the program did not start.
+UniqueHandleObject StartProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
+                                DWORD creationFlags) noexcept;
 
 // The named string of the file's version resource (first translation only) as a VersionNumber
 // text: empty when the file has no version resource or no such string. Raises a Win32Error
@@ -32,6 +40,10 @@ std::wstring ReadVersionNumber(const std::wstring& fileName, const std::wstring&
 // The shell folder of a CSIDL number (26 = the user's roaming application data), ending with
 // "\". Not created when missing; just "\" when the shell cannot name it.
 std::wstring GetSpecialFolder(int csidl);
+
+// Full path of the process's executable, however long (for the plug-in, the host's). Raises a
+// Win32Error.
+std::wstring ProcessExecutablePath();
 
 // Full path of the module that contains this code (the plug-in library, not the host's
 // executable), passed through the ANSI code page as the callers take it: characters that the

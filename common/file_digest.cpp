@@ -47,10 +47,10 @@ private:
     UniqueHash hash_;
 };
 
-// Feeds the file from its current position to its end into one hash per algorithm, calling
-// afterBlock after every block; the digest texts in the algorithms' order.
+// Feeds the file from its current position to its end into one hash per algorithm, handing
+// every block to afterBlock; the digest texts in the algorithms' order.
 std::vector<std::wstring> DigestsToEnd(HANDLE file, std::span<const DigestAlgorithm> algorithms,
-                                       const std::function<void()>& afterBlock) {
+                                       const std::function<void(std::span<const BYTE>)>& afterBlock) {
     std::vector<Hash> hashes(algorithms.begin(), algorithms.end());
     std::array<BYTE, kDigestBlockSize> block;
     for (;;) {
@@ -59,7 +59,7 @@ std::vector<std::wstring> DigestsToEnd(HANDLE file, std::span<const DigestAlgori
         // a file that was only partly read.
         if (!::ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &count, nullptr)) throw Win32Error(L"ReadFile");
         for (Hash& hash : hashes) hash.Add(block.data(), count);
-        afterBlock();
+        afterBlock(std::span<const BYTE>(block.data(), count));
         if (count < block.size()) break;
     }
     std::vector<std::wstring> texts;
@@ -86,13 +86,23 @@ std::vector<std::wstring> FileDigests(const std::wstring& path, std::span<const 
                                       const CancelSignal* cancel) {
     const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw Win32Error(L"CreateFileW");
-    if (!pump) return DigestsToEnd(file.get(), algorithms, [] {});
-    return DigestsToEnd(file.get(), algorithms, [cancel] { PumpMessages(cancel); });
+    if (!pump) return DigestsToEnd(file.get(), algorithms, [](std::span<const BYTE>) {});
+    return DigestsToEnd(file.get(), algorithms, [cancel](std::span<const BYTE>) { PumpMessages(cancel); });
 }
 
 std::wstring DigestOfOpenFile(HANDLE file, DigestAlgorithm algorithm) {
     if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Win32Error(L"SetFilePointerEx");
-    return DigestsToEnd(file, std::span(&algorithm, 1), [] {}).front();
+    return DigestsToEnd(file, std::span(&algorithm, 1), [](std::span<const BYTE>) {}).front();
+}
+
+std::wstring DigestWhileCopying(HANDLE source, HANDLE target, DigestAlgorithm algorithm) {
+    if (!::SetFilePointerEx(source, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Win32Error(L"SetFilePointerEx");
+    const auto write = [target](std::span<const BYTE> block) {
+        DWORD written = 0;
+        if (!::WriteFile(target, block.data(), static_cast<DWORD>(block.size()), &written, nullptr) || written != block.size())
+            throw Win32Error(L"WriteFile");
+    };
+    return DigestsToEnd(source, std::span(&algorithm, 1), write).front();
 }
 
 std::vector<uint8_t> DigestOfBytes(std::string_view bytes, DigestAlgorithm algorithm) {

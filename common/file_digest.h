@@ -38,4 +38,9 @@ std::vector<uint8_t> DigestOfBytes(std::string_view bytes, DigestAlgorithm algor
 // whatever the file pointer was. Raises a Win32Error when a read fails.
 std::wstring DigestOfOpenFile(HANDLE file, DigestAlgorithm algorithm);
 
+// Copies the file the caller holds open (with read access), from its start, to target (open for
+// writing) and gives the digest text of exactly the bytes written, from the one read of each
+// block. Raises a Win32Error when a read or a write fails.
+std::wstring DigestWhileCopying(HANDLE source, HANDLE target, DigestAlgorithm algorithm);
+
 }  // namespace kelvane

@@ -46,7 +46,12 @@ std::wstring_view FileNamePart(std::wstring_view path) {
     return delimiter == std::wstring_view::npos ? path : path.substr(delimiter + 1);
 }
 
-bool IsHostInstallerName(std::wstring_view path) { return FileNamePart(path).starts_with(L"bk"); }
+bool IsHostInstallerName(std::wstring_view path) {
+    const std::wstring_view name = FileNamePart(path);
+    constexpr std::wstring_view kProgramExtension = L".exe";
+    return name.starts_with(L"bk") && name.size() >= 2 + kProgramExtension.size() &&
+           EqualsIgnoringAsciiCase(name.substr(name.size() - kProgramExtension.size()), kProgramExtension);
+}
 
 bool IsUsableInstallerFileName(std::wstring_view name) { return IsSafeInstallerFileName(name) && IsHostInstallerName(name); }
 

@@ -1,7 +1,7 @@
 // Which installer file names the plug-in may save and hand to the updater. The name comes from
 // the manifest page, a text from outside: the download first deletes, then writes, the file it
 // names, so only a plain file name of the data folder that is none of the plug-in's own files
-// may become a download path; and the updater runs only a file whose name marks it as one of
+// may become a download path; and the updater runs only a program whose name marks it as one of
 // the host's installers, so a mirror offering any other name is of no use.
 #pragma once
 
@@ -22,7 +22,9 @@ bool IsSafeInstallerFileName(std::wstring_view name);
 // The file name part of a path as the updater takes it: what follows its last "\" or ":".
 std::wstring_view FileNamePart(std::wstring_view path);
 
-// The updater's test of the installer path: its file name part begins with "bk", lower case.
+// The updater's test of the installer path: its file name part begins with "bk", lower case,
+// and ends with ".exe" in any letter case: the updater starts it as a program, never through
+// the shell's association of another file type.
 bool IsHostInstallerName(std::wstring_view path);
 
 // A mirror's file name that the plug-in may save and the updater will run: safe, and a host

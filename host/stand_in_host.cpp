@@ -18,11 +18,16 @@
 //   --watchdog-ms N         end the process after N ms whatever state it is in (tests)
 //   --exit-when-idle        end at once, reporting "idle", the first time the message loop finds
 //                           nothing to do (benchmarks: how long the host takes to start)
+//
+// The report's first line names the process that started this one ("parent", its process id and,
+// while it still runs, its program file's name), so that the tests see who restarts the host.
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/code_page_text.h"
 #include "common/host_location.h"
@@ -205,6 +210,26 @@ void EndIfIdle() {
     ::TerminateProcess(::GetCurrentProcess(), kExitCodeIdle);
 }
 
+// The parent's process id, and its program file's name if it still runs.
+std::pair<DWORD, std::wstring> ParentProcess() {
+    const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    const auto find = [&](auto matches) {
+        PROCESSENTRY32W entry{sizeof entry};
+        for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry))
+            if (matches(entry)) return entry;
+        return PROCESSENTRY32W{};
+    };
+    const DWORD self = ::GetCurrentProcessId();
+    const DWORD parent = find([&](const PROCESSENTRY32W& entry) { return entry.th32ProcessID == self; }).th32ParentProcessID;
+    const PROCESSENTRY32W parentEntry = find([&](const PROCESSENTRY32W& entry) { return entry.th32ProcessID == parent; });
+    return {parent, parentEntry.szExeFile};
+}
+
+void ReportParent() {
+    const auto [id, program] = ParentProcess();
+    Report({L"parent", std::to_wstring(id), program});
+}
+
 void RunMessageLoop() {
     MSG message;
     for (;;) {
@@ -234,6 +259,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     ::SetUnhandledExceptionFilter(EndOnCrash);
     ReadOptions();
     if (!options.reportPath.empty()) OpenReport(options.reportPath);
+    ReportParent();
     SetHostVersionText(kelvane::ToCodePage(options.versionText, CP_ACP));
     SetRegistrationObserver(ReportRegistration);
     const bool scripted = !options.scriptPath.empty() && LoadScript(options.scriptPath);

@@ -3,22 +3,24 @@
 #
 # Usage: check-pe.sh FILE [--machine i386|x86-64] [--subsystem console|windows]
 #                         [--system-imports-only] [--allow-import NAME.dll]...
-#                         [--export NAME[@ORDINAL]]...
+#                         [--imports-exactly NAME[,NAME...]] [--export NAME[@ORDINAL]]...
 #   --machine              the PE file format (pei-i386 or pei-x86-64)
 #   --subsystem            console (3, Windows CUI) or windows (2, Windows GUI)
 #   --system-imports-only  every imported DLL is a Windows system DLL (no MinGW runtime DLLs)
 #   --allow-import         one more DLL that counts as a system DLL
+#   --imports-exactly      the strict mode (the updater): the import table names these DLLs
+#                          (without ".dll", any letter case) and no other
 #   --export               an export of that name, and with that ordinal when given
 # OBJDUMP names the objdump to use (default: i686-w64-mingw32-objdump).
 export LC_ALL=C  # objdump's output is parsed; keep it untranslated
 set -euo pipefail
 
-usage() { sed -n '4,13p' "$0" >&2; exit 2; }
+usage() { sed -n '4,15p' "$0" >&2; exit 2; }
 [[ $# -ge 1 ]] || usage
 file=$1; shift
 [[ -f "$file" ]] || { echo "check-pe: no such file: $file" >&2; exit 2; }
 
-machine= subsystem= system_only=0
+machine= subsystem= system_only=0 exact_imports=
 allowed=(advapi32 bcrypt comctl32 comdlg32 crypt32 gdi32 gdiplus imm32 kernel32 msimg32 msvcrt ntdll
          ole32 oleaut32 rpcrt4 shell32 shlwapi user32 userenv uxtheme version winhttp wininet winmm ws2_32)
 exports=()
@@ -28,6 +30,7 @@ while [[ $# -gt 0 ]]; do
     --subsystem) subsystem=${2:?}; shift 2 ;;
     --system-imports-only) system_only=1; shift ;;
     --allow-import) allowed+=("$(tr '[:upper:]' '[:lower:]' <<<"${2%.[dD][lL][lL]}")"); shift 2 ;;
+    --imports-exactly) exact_imports=${2:?}; shift 2 ;;
     --export) exports+=("${2:?}"); shift 2 ;;
     *) usage ;;
   esac
@@ -58,6 +61,12 @@ if ((system_only)); then
     [[ "$base" == api-ms-win-* ]] && continue
     printf '%s\n' "${allowed[@]}" | grep -qxF "$base" || fail "imports a DLL that is no system DLL: $dll"
   done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
+fi
+
+if [[ -n "$exact_imports" ]]; then
+  want=$(tr ',' '\n' <<<"$exact_imports" | tr '[:upper:]' '[:lower:]' | sort)
+  have=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | sed 's/\.[dD][lL][lL]$//' | tr '[:upper:]' '[:lower:]' | sort)
+  [[ "$have" == "$want" ]] || fail "imports $(tr '\n' ' ' <<<"$have")instead of exactly $(tr '\n' ' ' <<<"$want")"
 fi
 
 if ((${#exports[@]})); then

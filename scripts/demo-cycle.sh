@@ -79,13 +79,13 @@ if $release; then
   library="$out/package/PlugIns/Kelvane.dll"
   updater="$out/package/PlugIns/Kelvane/Kelvanew.exe"
 else
-  say "Building Kelvane.dll to trust it: KELVANE_TRUSTED_KEYS=<that key>"
-  # In a tree of its own, so that the tests' library keeps the build's keys.
+  say "Building Kelvane.dll and Kelvanew.exe to trust it: KELVANE_TRUSTED_KEYS=<that key>"
+  # In a tree of its own, so that the tests' binaries keep the build's keys.
   library_build=$(dirname "$build")/demo-library
   (cd "$source_dir" && cmake --preset win64 -B "$library_build" -DKELVANE_TRUSTED_KEYS="$public_key" >/dev/null &&
-    cmake --build "$library_build" --target Kelvane -j"$(nproc)" | tail -n 1)
+    cmake --build "$library_build" --target Kelvane Kelvanew -j"$(nproc)" | tail -n 1)
   library="$library_build/plugin/entry/Kelvane.dll"
-  updater="$build/updater/Kelvanew.exe"
+  updater="$library_build/updater/Kelvanew.exe"
 fi
 
 say "Installing the older stand-in host, Kelvane.dll and Kelvanew.exe into $host_folder"

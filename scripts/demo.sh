@@ -23,6 +23,6 @@ if [[ "${1:-}" == --release ]]; then
 else
   scripts/setup.sh
   build_targets native kelvane-publish kelvane-update-server
-  build_targets win64 "${hosts_and_installer[@]}" Kelvanew
+  build_targets win64 "${hosts_and_installer[@]}"
   scripts/wine-session build/win64 scripts/demo-cycle.sh build/win64 build/native
 fi

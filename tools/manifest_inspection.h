@@ -46,7 +46,7 @@ Fields ExpectedFields(const Release& release);
 // The page for the release, signed by the signer unless that is null. Throws std::runtime_error
 // naming the value that the plug-in or the updater would refuse (a digest that is not 32
 // upper-case hexadecimal digits, a release-notes address the plug-in would not open, an
-// installer name that is not a plain name beginning with "bk", more than 100 mirrors), what a
+// installer name that is not a plain name beginning with "bk" and ending with ".exe", more than 100 mirrors), what a
 // signature could not cover (RefuseUnsignableText: every page keeps to it, so that whether a
 // release is signed never changes what it may say), or else the first field that would read
 // back differently (a value holding another key, a blank at either end, ...) and, on a signed

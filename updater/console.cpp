@@ -14,6 +14,7 @@ void Console::WriteLine(std::wstring_view text) {
     DWORD written = 0;
     if (!::WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size())
         throw ConsoleError(L"コンソールに書き込めませんでした。");
+    KeepTranscriptLine(bytes);
 }
 
 void Console::SkipLine() {
@@ -26,6 +27,22 @@ void Console::SkipLine() {
         }
         if (count == 0 || byte == '\n') return;
     }
+}
+
+namespace {
+
+UniqueFile OpenConsoleBuffer(const wchar_t* name) {
+    return UniqueFile(::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+}
+
+}  // namespace
+
+OpenedConsole::OpenedConsole() {
+    if (!::AllocConsole()) return;
+    input_ = OpenConsoleBuffer(L"CONIN$");
+    output_ = OpenConsoleBuffer(L"CONOUT$");
+    console_ = Console(input_.get(), output_.get());
 }
 
 void WaitForEnter(Console& console) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/unique_handle.h"
 
 namespace kelvane {
 
@@ -33,6 +34,24 @@ private:
     HANDLE input_;
     HANDLE output_;
 };
+
+// A console for a part that was started without one (the unelevated part, started detached): a
+// console of its own, opened for the lines it must tell and the pause. A process that already
+// has a console (started by hand from a command prompt) uses that one.
+class OpenedConsole {
+public:
+    OpenedConsole();
+    Console& get() noexcept { return console_; }
+
+private:
+    UniqueFile input_;
+    UniqueFile output_;
+    Console console_;
+};
+
+// Every line the console was given, as written; the delivered updater keeps none. Its test copy
+// keeps them in a file, so that its tests can read the lines of a console they cannot see.
+void KeepTranscriptLine(std::string_view bytes);
 
 // The pause after every failure: an empty line, the prompt, one line of input.
 void WaitForEnter(Console& console);

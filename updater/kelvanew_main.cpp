@@ -1,4 +1,5 @@
-// Kelvanew: finishes an update that the plug-in prepared, reporting only on the console.
+// Kelvanew: finishes an update that the plug-in prepared, in two parts of one program (see
+// updater_parts.h), reporting only on a console.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -8,6 +9,9 @@
 #include "common/boundary.h"
 #include "common/unique_handle.h"
 #include "console.h"
+#include "system_libraries.h"
+#include "unelevated_part.h"
+#include "updater_parts.h"
 #include "updater_run.h"
 
 namespace {
@@ -29,14 +33,27 @@ void ReportOnConsole(const std::wstring& message) noexcept {
     }
 }
 
+int ElevatedMain(const std::vector<std::wstring>& commandLine) {
+    kelvane::SetBoundaryReporter(&ReportOnConsole);
+    const uint32_t stopped = kelvane::ExitValueOf(kelvane::ElevatedEnding::Stopped);
+    return static_cast<int>(kelvane::Guarded(stopped, [&] {
+        kelvane::Console console;
+        return kelvane::ExitValueOf(kelvane::RunElevatedPart(console, commandLine));
+    }));
+}
+
+int UnelevatedMain(const std::vector<std::wstring>& commandLine) {
+    kelvane::SetBoundaryReporter(&kelvane::TellOnOpenedConsole);
+    kelvane::Guarded([&] { kelvane::RunUnelevatedPart(commandLine); });
+    // The unelevated part's ending shows only in what it did and told.
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int, wchar_t*[]) {
-    // Whatever happens, the exit code stays 0: success or failure shows only in the messages.
-    kelvane::SetBoundaryReporter(&ReportOnConsole);
-    kelvane::Guarded([] {
-        kelvane::Console console;
-        kelvane::RunUpdater(console, SplitCommandLine());
-    });
-    return 0;
+    kelvane::LoadLibrariesFromSystemFolderOnly();
+    const std::vector<std::wstring> commandLine = SplitCommandLine();
+    return kelvane::PartOf(commandLine) == kelvane::UpdaterPart::Elevated ? ElevatedMain(commandLine)
+                                                                           : UnelevatedMain(commandLine);
 }

@@ -11,16 +11,21 @@ namespace kelvane {
 enum class ArgumentVerdict {
     EndQuietly,        // no installer path: nothing to do, nothing to say
     InstallerMissing,  // no file at the installer path
-    NotAnInstaller,    // the file name does not begin with "bk"
-    WrongUsage,        // command word not "install", no expected digest, or an installer digest
-                       // that names no algorithm
+    NotAnInstaller,    // the file name does not begin with "bk" or does not end with ".exe"
+    WrongUsage,        // command word not "install", no expected digest, an installer digest
+                       // that names no algorithm, or, when pages must be signed, one that is no
+                       // SHA-256
     Accepted,
 };
 
 // Checks in the order in which the failures are reported; fileExists is asked only about a
-// non-empty installer path. An empty installer digest is no digest: nothing to check.
+// non-empty installer path. Without signed pages an empty installer digest is no digest:
+// nothing to check; with them (the build trusts publishers' keys) it must be a SHA-256.
 ArgumentVerdict CheckArguments(const UpdaterArguments& arguments,
-                               const std::function<bool(const std::wstring&)>& fileExists);
+                               const std::function<bool(const std::wstring&)>& fileExists, bool signedPages);
+
+// The line that tells a refusal (a verdict other than EndQuietly and Accepted).
+std::wstring ArgumentRefusal(ArgumentVerdict verdict, const UpdaterArguments& arguments);
 
 // "s" when the silent flag holds any text, else empty.
 std::wstring InstallerParameters(const UpdaterArguments& arguments);

@@ -2,13 +2,19 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "common/b2info.h"
 #include "common/boundary.h"
 #include "common/digest_text.h"
 #include "common/file_digest.h"
+#include "common/installer_file_name.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "protected_copy.h"
+#include "saved_page.h"
 #include "updater_arguments.h"
+#include "updater_keys.h"
 #include "updater_messages.h"
 #include "waits.h"
 
@@ -31,55 +37,45 @@ bool IsExistingFile(const std::wstring& path) {
 
 // False when there is nothing to do.
 bool AcceptArguments(const UpdaterArguments& arguments) {
-    switch (CheckArguments(arguments, IsExistingFile)) {
-    case ArgumentVerdict::EndQuietly:
-        return false;
-    case ArgumentVerdict::InstallerMissing:
-        throw RunStopped(messages::InstallerMissing(arguments.installerPath));
-    case ArgumentVerdict::NotAnInstaller:
-        throw RunStopped(messages::NotAnInstaller(arguments.installerPath));
-    case ArgumentVerdict::WrongUsage:
-        throw RunStopped(messages::kWrongUsage);
-    case ArgumentVerdict::Accepted:
-        break;
-    }
+    const ArgumentVerdict verdict = CheckArgumentsOnDisk(arguments);
+    if (verdict == ArgumentVerdict::EndQuietly) return false;
+    if (verdict != ArgumentVerdict::Accepted) throw RunStopped(ArgumentRefusal(verdict, arguments));
     return true;
 }
 
-// The installer, opened so that nobody can write, delete or rename it while it is held, and
-// checked through that very handle against the digest the plug-in took after the download:
-// the folder it waits in is writable by anything that runs as the user, and it is about to run
-// elevated. Nothing to hold without an installer digest.
-UniqueFile CheckedInstaller(const UpdaterArguments& arguments) {
-    if (arguments.installerDigest.empty()) return {};
-    const std::wstring& path = arguments.installerPath;
-    UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw RunStopped(messages::FileNotReadable(path));
-    std::wstring digest;
-    try {
-        // The arguments' check made sure the digest names its algorithm.
-        digest = DigestOfOpenFile(file.get(), DigestAlgorithmNamedBy(arguments.installerDigest).value());
-    } catch (const DisplayableError&) {
-        throw RunStopped(messages::FileNotReadable(path));
-    }
-    if (digest != arguments.installerDigest) throw RunStopped(messages::InstallerAltered(path));
-    return file;
+// The digest the installer must have: the one a page signed by a trusted key vouches for, or,
+// in a build for unsigned pages, the one the plug-in took after the download.
+std::wstring ExpectedInstallerDigest(const UpdaterArguments& arguments) {
+    const std::vector<PublicKey> keys = UpdaterTrustedKeys();
+    return keys.empty() ? arguments.installerDigest : InstallerDigestVouchedByPage(arguments, keys);
 }
 
-void CloseHost(Console& console, const UpdaterArguments& arguments) {
-    console.WriteLine(messages::ArgumentsAccepted(arguments.installerPath));
+// The installer, copied from one handle on the user's file into a folder that only
+// administrators can touch, and checked by the digest of exactly the bytes copied: the user's
+// folder is writable by anything that runs as the user, and what is copied is about to run
+// elevated. Without an expected digest (an older plug-in, unsigned pages) nothing is compared.
+std::unique_ptr<ProtectedInstallerCopy> CheckedCopy(const std::wstring& path, const std::wstring& expectedDigest) {
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw RunStopped(messages::FileNotReadable(path));
+    // The arguments' check, or the page's signature lines, made sure the digest names its algorithm.
+    const DigestAlgorithm algorithm = expectedDigest.empty() ? DigestAlgorithm::Sha256 : DigestAlgorithmNamedBy(expectedDigest).value();
+    auto copy = std::make_unique<ProtectedInstallerCopy>(file.get(), std::wstring(FileNamePart(path)), algorithm);
+    if (!expectedDigest.empty() && copy->digest() != expectedDigest) throw RunStopped(messages::InstallerAltered(path));
+    return copy;
+}
+
+void CloseHost(Console& console) {
     console.WriteLine(messages::kClosingHost);
     RequestHostClose();
     if (!WaitForHostToClose(UpdaterWaitLimits().hostCloseMs)) throw RunStopped(messages::kHostDidNotClose);
 }
 
-void Install(Console& console, const UpdaterArguments& arguments, UniqueFile checkedInstaller) {
+void Install(Console& console, const UpdaterArguments& arguments, const ProtectedInstallerCopy& installerCopy) {
     DelayMs(kDelayBeforeInstallMs);
     console.WriteLine(messages::kInstalling);
     console.WriteLine(messages::kPleaseInstall);
-    const UniqueHandleObject installer = RunElevated(nullptr, arguments.installerPath, InstallerParameters(arguments));
-    // Once started, the installer runs from an image that the system keeps from being written.
-    checkedInstaller.reset();
+    // By its full path, in its own folder: nothing is looked up where the user could place it.
+    const UniqueHandleObject installer = StartProgram(installerCopy.program(), InstallerParameters(arguments), installerCopy.folder(), 0);
     if (!installer) throw RunStopped(messages::kInstallerDidNotStart);
     switch (WaitForInstaller(installer.get(), UpdaterWaitLimits().installerMs)) {
     case InstallerWait::Ended:
@@ -93,8 +89,8 @@ void Install(Console& console, const UpdaterArguments& arguments, UniqueFile che
     DelayMs(kDelayAfterInstallMs);
 }
 
-// The installed host executable, once its digest is the expected one.
-std::wstring VerifiedHostExecutable(const UpdaterArguments& arguments) {
+// Stops unless the installed host executable has the expected digest.
+void VerifyHostExecutable(const UpdaterArguments& arguments) {
     const std::wstring host = FindHostExecutable();
     std::wstring digest;
     try {
@@ -103,31 +99,36 @@ std::wstring VerifiedHostExecutable(const UpdaterArguments& arguments) {
         throw RunStopped(messages::FileNotReadable(host));
     }
     if (digest != arguments.expectedHostDigest) throw RunStopped(messages::kDigestMismatch);
-    return host;
-}
-
-void RestartHost(Console& console, const std::wstring& host) {
-    console.WriteLine(messages::kStartingHost);
-    if (!RunElevated(nullptr, host, L"")) throw RunStopped(messages::kHostDidNotStart);
 }
 
 }  // namespace
 
-void RunUpdater(Console& console, const std::vector<std::wstring>& commandLine) {
+ArgumentVerdict CheckArgumentsOnDisk(const UpdaterArguments& arguments) {
+    return CheckArguments(arguments, IsExistingFile, !UpdaterTrustedKeys().empty());
+}
+
+ElevatedEnding RunElevatedPart(Console& console, const std::vector<std::wstring>& commandLine) {
     console.WriteLine(messages::kStart);
     const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
     try {
-        if (!AcceptArguments(arguments)) return;
-        UniqueFile checkedInstaller = CheckedInstaller(arguments);
-        CloseHost(console, arguments);
-        Install(console, arguments, std::move(checkedInstaller));
-        RestartHost(console, VerifiedHostExecutable(arguments));
+        if (!AcceptArguments(arguments)) return ElevatedEnding::NothingToDo;
+        const std::wstring expectedDigest = ExpectedInstallerDigest(arguments);
+        // Said before the copy, which takes a while for a large installer.
+        console.WriteLine(messages::ArgumentsAccepted(arguments.installerPath));
+        const std::unique_ptr<ProtectedInstallerCopy> installerCopy = CheckedCopy(arguments.installerPath, expectedDigest);
+        CloseHost(console);
+        Install(console, arguments, *installerCopy);
+        VerifyHostExecutable(arguments);
+        // The unelevated part starts it, with the user's rights.
+        console.WriteLine(messages::kStartingHost);
+        return ElevatedEnding::HostVerified;
     } catch (const ConsoleError&) {
         throw;
     } catch (...) {
         // Planned stops and unexpected failures alike end with their message and the pause.
         console.WriteLine(DescribeCurrentException());
         WaitForEnter(console);
+        return ElevatedEnding::Stopped;
     }
 }
 

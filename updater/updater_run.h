@@ -1,15 +1,20 @@
-// One run of the updater: check the arguments, close the host, install, verify, restart.
+// The elevated part's run: check the arguments, close the host, install, verify.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "console.h"
+#include "updater_arguments.h"
+#include "updater_parts.h"
 
 namespace kelvane {
 
+// The arguments' checks against the files as they are now; both parts run them.
+ArgumentVerdict CheckArgumentsOnDisk(const UpdaterArguments& arguments);
+
 // Every failure is reported on the console and followed by the pause; nothing is retried or
 // undone. Raises only a ConsoleError (the console is gone) or what no step expects.
-void RunUpdater(Console& console, const std::vector<std::wstring>& commandLine);
+ElevatedEnding RunElevatedPart(Console& console, const std::vector<std::wstring>& commandLine);
 
 }  // namespace kelvane

@@ -1,12 +1,15 @@
 // A stand-in for the host's installer: writes the newer host executable, carried inside this
 // program as a resource, to where the host's uninstall entry says the host is installed.
 //
-// A file "installer-mode.txt" beside the program changes what it does:
+// Its files lie in the folder that KELVANE_STANDIN_INSTALLER_FOLDER names, else beside the
+// program (the updater runs a copy of it from a folder of its own). A file "installer-mode.txt"
+// there changes what it does:
 //   fail          exit with code 1 and write nothing
 //   sleep N       wait N milliseconds first, then install
 //   damage        install a host whose last byte is changed, as a broken download or disk would
-// Every run records the arguments it received, one per line, in "installer-received.txt"
-// beside the program, so that the caller's parameters can be checked.
+// Every run records the arguments it received, one per line, in "installer-received.txt", so
+// that the caller's parameters can be checked, and its own path and working folder, one per
+// line, in "installer-started.txt", so that the caller's way of starting it can be.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -24,13 +27,28 @@ namespace {
 
 constexpr wchar_t kModeFileName[] = L"installer-mode.txt";
 constexpr wchar_t kReceivedFileName[] = L"installer-received.txt";
+constexpr wchar_t kStartedFileName[] = L"installer-started.txt";
 constexpr wchar_t kEmbeddedHost[] = L"NEW_HOST";
 
-std::wstring OwnFolder() {
+std::wstring OwnPath() {
     wchar_t path[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+    return path;
+}
+
+std::wstring FilesFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"KELVANE_STANDIN_INSTALLER_FOLDER", folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return std::wstring(folder) + L"\\";
+    const std::wstring path = OwnPath();
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+void RecordStart(const std::wstring& folder) {
+    wchar_t workingFolder[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, workingFolder);
+    std::ofstream(std::filesystem::path(folder + kStartedFileName), std::ios::binary)
+        << kelvane::ToUtf8(OwnPath()) << '\n' << kelvane::ToUtf8(workingFolder) << '\n';
 }
 
 void RecordArguments(const std::wstring& folder) {
@@ -74,7 +92,8 @@ void WriteEmbeddedHost(const std::wstring& target, bool damage) {
 }
 
 int Install() {
-    const std::wstring folder = OwnFolder();
+    const std::wstring folder = FilesFolder();
+    RecordStart(folder);
     RecordArguments(folder);
     const Mode mode = ReadMode(folder);
     if (mode.fail) return 1;

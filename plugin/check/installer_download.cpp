@@ -6,6 +6,7 @@
 
 #include "common/b2info.h"
 #include "common/file_digest.h"
+#include "common/latin1.h"
 #include "common/product_files.h"
 #include "common/updater_command_line.h"
 #include "common/win32_error.h"
@@ -76,6 +77,17 @@ private:
     int64_t size_ = 0;
     bool kept_ = false;
 };
+
+// The page as decoded, signature lines included, for the updater to check on its own: its
+// elevated part takes nothing on the word of this process.
+void SavePage(const std::wstring& folder, std::wstring_view manifestText) {
+    const std::wstring path = folder + std::wstring(kSavedPageFileName);
+    const std::string bytes = NarrowLatin1(manifestText);
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || !::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size())
+        ThrowNotSaved(path);
+}
 
 }  // namespace
 
@@ -157,6 +169,7 @@ std::wstring CheckRun::DownloadInstaller() {
         PickAnotherMirror();
         // A failed attempt that left part of a body ends the loop: the digest tells.
     }
+    SavePage(folders_.appPath, manifestText_);
     manifestText_.clear();
     download.KeepAs(savedAs);
     return savedAs;
@@ -179,7 +192,9 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
     // digest and its elevated start the file lies in a folder the user's programs can write.
     const std::wstring parameters =
         UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.CheckBox3Checked(), installerDigest);
-    if (!RunElevated(window_.ApplicationWindow(), folders_.tempPath + std::wstring(kUpdaterFileName), parameters))
+    // Started with the user's rights and without a console: it asks for rights for its elevated
+    // part itself, and starts the host again with the user's rights once that part is done.
+    if (!StartProgram(folders_.tempPath + std::wstring(kUpdaterFileName), parameters, folders_.tempPath, DETACHED_PROCESS))
         window_.AppendStatusLine(check_text::kUpdaterNotStarted);
 }
 

@@ -13,7 +13,6 @@
 #include "common/message_pump.h"
 #include "common/page_claims.h"
 #include "common/signature_check.h"
-#include "common/win32_error.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_run.h"
@@ -26,23 +25,9 @@ namespace {
 
 constexpr int kShowCommand = SW_SHOW;
 
-// The executable of the process that loaded the plug-in: the host's.
-std::wstring HostExecutablePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) throw Win32Error(L"GetModuleFileNameW");
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 int32_t InstalledHostVersion() {
     try {
-        const std::wstring version = ReadVersionNumber(HostExecutablePath(), L"FileVersion");
+        const std::wstring version = ReadVersionNumber(ProcessExecutablePath(), L"FileVersion");
         if (version.empty()) throw DisplayableError(check_text::kNoVersionResource);
         return ToInt32(version);
     } catch (const DisplayableError& error) {

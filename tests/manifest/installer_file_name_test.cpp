@@ -34,6 +34,10 @@ TEST(InstallerFileName, TheUpdatersTestLooksAtTheNameAfterTheLastSeparator) {
         {L"bk270.exe", L"bk270.exe", true},         {L"C:\\bk\\setup.exe", L"setup.exe", false},
         {L"C:\\dl\\BK270.exe", L"BK270.exe", false}, {L"C:\\dl\\Bk270.exe", L"Bk270.exe", false},
         {L"C:\\dl\\", L"", false},                   {L"a/bk270.exe", L"a/bk270.exe", false},
+        {L"C:\\dl\\bk270.EXE", L"bk270.EXE", true},  {L"C:\\dl\\bk270.Exe", L"bk270.Exe", true},
+        {L"C:\\dl\\bk.tar.gz", L"bk.tar.gz", false}, {L"C:\\dl\\bk270.exe.txt", L"bk270.exe.txt", false},
+        {L"C:\\dl\\bk270", L"bk270", false},         {L"C:\\dl\\bk.exe", L"bk.exe", true},
+        {L"C:\\dl\\bkexe", L"bkexe", false},         {L"C:\\dl\\b.exe", L"b.exe", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FileNamePart(c.path), c.name) << std::wstring(c.path);
@@ -43,10 +47,10 @@ TEST(InstallerFileName, TheUpdatersTestLooksAtTheNameAfterTheLastSeparator) {
 
 TEST(InstallerFileName, IsUsableWhenSafeAndAHostInstallersName) {
     const std::wstring longest = L"bk" + std::wstring(kMaxFileNameLength - 6, L'x') + L".exe";
-    for (const std::wstring& name : {std::wstring(L"bk270.exe"), std::wstring(L"bk"), std::wstring(L"bk setup.exe"), longest})
+    for (const std::wstring& name : {std::wstring(L"bk270.exe"), std::wstring(L"bk setup.exe"), std::wstring(L"bk270.EXE"), longest})
         EXPECT_TRUE(IsUsableInstallerFileName(name)) << name;
     for (const std::wstring& name : {std::wstring(L"setup.exe"), std::wstring(L"Bk270.exe"), std::wstring(L"BK270.EXE"),
-                                     std::wstring(L"bk270.exe."), std::wstring(L"bk*.exe"), std::wstring(L"b"), L"x" + longest})
+                                     std::wstring(L"bk270.exe."), std::wstring(L"bk*.exe"), std::wstring(L"b"), std::wstring(L"bk"), std::wstring(L"bk.tar.gz"), L"x" + longest})
         EXPECT_FALSE(IsUsableInstallerFileName(name)) << name;
 }
 

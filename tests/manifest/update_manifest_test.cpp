@@ -144,7 +144,7 @@ TEST(ManifestParse, FollowsTheKeyRules) {
         {"name the updater refuses: no download path", L"site0=r,http://a/Bk270.exe\r\n", 0, &M::DownloadPath, L""},
         {"name the updater refuses: address kept", L"site0=r,http://a/setup.exe\r\n", 0, &M::B2EXEURL, L"http://a/setup.exe"},
         {"name longer than a file name can be", L"site0=r,http://a/bk" + std::wstring(254, L'x') + L"\r\n", 0, &M::B2EXEName, L""},
-        {"longest name", L"site0=r,http://a/bk" + std::wstring(253, L'x') + L"\r\n", 0, &M::B2EXEName, L"bk" + std::wstring(253, L'x')},
+        {"longest name", L"site0=r,http://a/bk" + std::wstring(249, L'x') + L".exe\r\n", 0, &M::B2EXEName, L"bk" + std::wstring(249, L'x') + L".exe"},
         {"no kelvanever: 0", L"ver=1:2\r\n", 0, &M::KelvaneVer, L"0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Parse(c.text, c.draw).*c.field, c.expected) << c.what;

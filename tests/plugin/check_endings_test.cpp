@@ -155,7 +155,8 @@ class HandOff : public CheckTest, public ::testing::WithParamInterface<HandOffCa
 
 TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     WriteSetting(L"Set", L"Silent", GetParam().silentSetting);
-    Publish(NewerHostPage());
+    const ManifestPage page = NewerHostPage();
+    Publish(page);
     const HostRun run = RunMenuCheck(AcceptInstall());
 
     ExpectWindow(run, {.settingsShown = false, .checkEnabled = true, .stageShown = true,
@@ -165,8 +166,9 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     EXPECT_EQ(ReadFileBytes(saved), installer);
     EXPECT_THAT(UpdaterCommandLine(), EndsWith(L"\"" + saved.wstring() + L"\" \"00112233445566778899AABBCCDDEEFF\" install " +
                                                GetParam().silentArgument + L" \"" + Wide(installerDigest) + L"\""));
-    EXPECT_EQ(FilesInAppPath(),
-              (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe", L"updater-command-line.txt"}));
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane-page.txt", L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe",
+                                                           L"updater-command-line.txt"}));
+    EXPECT_EQ(ReadFileBytes(AppPath() / L"Kelvane-page.txt"), page.Text()) << "the page as decoded, for the updater";
     EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
 }

@@ -113,6 +113,8 @@ TEST_F(PublishToolTest, MakeRefusesValuesThePlugInOrTheUpdaterWouldRefuse) {
         {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "r,http://m/bk270.exe", "D41D8CD98F00B204E9800998ECF8427"},
         {"http://x/", "", "r,http://m/setup.exe", "http://m/setup.exe"},
         {"http://x/", "", "r,http://m/Bk270.exe", "http://m/Bk270.exe"},
+        {"http://x/", "", "r,http://m/bk.tar.gz", "http://m/bk.tar.gz"},
+        {"http://x/", "", "r,http://m/bk270.msi", "http://m/bk270.msi"},
         {"http://x/", "", "r,http://m/bk270.exe?mirror=2", "http://m/bk270.exe?mirror=2"},
         {"file:///C:/Windows/System32/calc.exe", "", "r,http://m/bk270.exe", "file:///C:/Windows/System32/calc.exe"},
         {"'http://x/a b'", "", "r,http://m/bk270.exe", "http://x/a b"},

@@ -30,7 +30,8 @@ $entries"
 library=$unpacked/PlugIns/Kelvane.dll
 bash "$here/../plugin/check_kelvane_dll.sh" "$library" "$objdump" "$windres" || fail "the library's checks found faults"
 OBJDUMP=$objdump "$here/../../scripts/check-pe.sh" "$unpacked/PlugIns/Kelvane/Kelvanew.exe" \
-  --machine i386 --subsystem console --system-imports-only || fail "the updater's checks found faults"
+  --machine i386 --subsystem console --imports-exactly advapi32,kernel32,msvcrt,shell32,user32 ||
+  fail "the updater's checks found faults"
 
 # ---- Trusted keys: the setting is compiled in as one UTF-16 text; any text of that form in the
 # library must be exactly the setting.

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/host_location.h"
 #include "updater_arguments.h"
+#include "updater_parts.h"
 
 namespace kelvane {
 namespace {
@@ -39,6 +40,9 @@ TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
         {{L"bk270.exe", L"D1", L"install", L"", L"0123456789ABCDEF0123456789ABCDEG"}, true, ArgumentVerdict::WrongUsage},
         {{L"bk270.exe", L"D1", L"install", L"", L"S"}, true, ArgumentVerdict::WrongUsage},
         {{L"BK270.exe", L"D1", L"install", L"", L"S"}, true, ArgumentVerdict::NotAnInstaller},  // the name is told first
+        {{L"C:\\dl\\bk270.EXE", L"D1", L"install", L"", L""}, true, ArgumentVerdict::Accepted},
+        {{L"C:\\dl\\bk270.tar.gz", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\bk270", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.arguments.installerPath + L" | " + c.arguments.commandWord + L" | " + c.arguments.installerDigest));
@@ -47,14 +51,63 @@ TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
             asked = path;
             return c.exists;
         };
-        EXPECT_EQ(CheckArguments(c.arguments, fileExists), c.verdict);
+        EXPECT_EQ(CheckArguments(c.arguments, fileExists, false), c.verdict);
         EXPECT_EQ(asked, c.arguments.installerPath);
+    }
+}
+
+TEST(UpdaterArguments, WithSignedPagesTakeOnlyASha256OfTheInstaller) {
+    constexpr wchar_t kSha256[] = L"0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+    const struct {
+        const wchar_t* installerDigest;
+        ArgumentVerdict verdict;
+    } cases[] = {
+        {kSha256, ArgumentVerdict::Accepted},
+        {L"", ArgumentVerdict::WrongUsage},  // an older plug-in's, or anybody's who would skip the check
+        {L"0123456789ABCDEF0123456789ABCDEF", ArgumentVerdict::WrongUsage},  // MD5
+        {L"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", ArgumentVerdict::WrongUsage},
+    };
+    for (const auto& c : cases) {
+        const UpdaterArguments arguments{L"C:\\dl\\bk270.exe", L"D1", L"install", L"S", c.installerDigest};
+        EXPECT_EQ(CheckArguments(arguments, [](const std::wstring&) { return true; }, true), c.verdict) << ToUtf8(c.installerDigest);
     }
 }
 
 TEST(UpdaterArguments, AnySilentFlagMakesTheInstallerSilent) {
     for (const wchar_t* flag : {L"S", L"x", L"0", L"s"}) EXPECT_EQ(InstallerParameters({L"", L"", L"", flag, L""}), L"s") << ToUtf8(flag);
     EXPECT_EQ(InstallerParameters({L"", L"", L"", L"", L"S"}), L"");
+}
+
+TEST(UpdaterParts, TheMarkAfterTheFiveArgumentsMakesTheElevatedPart) {
+    using Line = std::vector<std::wstring>;
+    const UpdaterArguments arguments{L"C:\\dl\\bk270.exe", L"D1", L"install", L"", L"ABC"};
+    struct Case {
+        const char* name;
+        Line commandLine;
+        UpdaterPart part;
+    };
+    const Case cases[] = {
+        {"today's plug-in", {L"Kelvanew.exe", L"C:\\dl\\bk270.exe", L"D1", L"install", L"S", L"ABC"}, UpdaterPart::Unelevated},
+        {"an older plug-in's four", {L"Kelvanew.exe", L"C:\\dl\\bk270.exe", L"D1", L"install", L"S"}, UpdaterPart::Unelevated},
+        {"marked", {L"Kelvanew.exe", L"a", L"b", L"install", L"", L"", kElevatedPartMark}, UpdaterPart::Elevated},
+        {"the mark in another place", {L"Kelvanew.exe", L"a", L"b", L"install", L"", kElevatedPartMark}, UpdaterPart::Unelevated},
+        {"the mark in another case", {L"Kelvanew.exe", L"a", L"b", L"install", L"", L"", L"--Elevated-Part"}, UpdaterPart::Unelevated},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PartOf(c.commandLine), c.part) << c.name;
+
+    EXPECT_EQ(ElevatedPartParameters(arguments), L"\"C:\\dl\\bk270.exe\" \"D1\" install \"\" \"ABC\" --elevated-part");
+    EXPECT_EQ(ElevatedPartParameters({L"bk.exe", L"D1", L"install", L"any text", L""}), L"\"bk.exe\" \"D1\" install S \"\" --elevated-part");
+}
+
+TEST(UpdaterParts, OnlyTheElevatedPartsVerifiedHostRestartsIt) {
+    EXPECT_TRUE(RestartsHost(ExitValueOf(ElevatedEnding::HostVerified)));
+    for (const ElevatedEnding ending : {ElevatedEnding::NothingToDo, ElevatedEnding::Stopped})
+        EXPECT_FALSE(RestartsHost(ExitValueOf(ending))) << static_cast<int>(ending);
+    // Endings it cannot tell: a crash's exception code, a process ended from outside, a wait that
+    // failed. None of them is a verified host.
+    for (const uint32_t other : {0u, 1u, 0xC0000005u, 0xC000013Au, 0xFFFFFFFFu, 259u /* still active */})
+        EXPECT_FALSE(RestartsHost(other)) << other;
+    EXPECT_EQ(ExitValueOf(ElevatedEnding::NothingToDo), 0u);
 }
 
 TEST(HostLocation, DerivesTheHostExecutableFromTheUninstallString) {

@@ -1,10 +1,14 @@
 // Kelvanew end to end under Wine with the stand-in host and installer: the console bytes it
 // writes, the standard input it reads, and what it does to the installed host.
 #include <windows.h>
+#include <sddl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +22,9 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
+#include "protected_copy.h"
+#include "test_publisher.h"
+#include "updater_parts.h"
 #include "wine_test_support.h"
 
 namespace kelvane {
@@ -98,17 +105,53 @@ bool EndProcessesOf(const std::wstring& program) {
     return found;
 }
 
+// The removals the system is to do at its next start, as one text.
+std::wstring PendingRenames() {
+    UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE, key.put()) !=
+        ERROR_SUCCESS)
+        return {};
+    std::vector<wchar_t> value(65536);
+    DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (::RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(value.data()), &size) !=
+        ERROR_SUCCESS)
+        return {};
+    std::wstring text(value.data(), size / sizeof(wchar_t));
+    std::replace(text.begin(), text.end(), L'\0', L'|');
+    return text;
+}
+
 struct KelvanewRun {
     std::string output;
     LONGLONG inputConsumed = -1;
     DWORD exitCode = 99;
 };
 
+const DWORD kStoppedExitValue = ExitValueOf(ElevatedEnding::Stopped);
+const DWORD kHostVerifiedExitValue = ExitValueOf(ElevatedEnding::HostVerified);
+
 // A run that failed: its lines, then the pause, which took exactly one line of input.
-void ExpectStopped(const KelvanewRun& run, const std::string& lines) {
+void ExpectStopped(const KelvanewRun& run, const std::string& lines, DWORD exitValue = kStoppedExitValue) {
     EXPECT_EQ(run.output, lines + kPause);
     EXPECT_EQ(run.inputConsumed, kFirstInputLine);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, exitValue);
+}
+
+// The same five arguments, each quoted, with the mark that makes the elevated part: as the
+// unelevated part starts it.
+std::wstring AsElevatedPart(const std::wstring& arguments) {
+    int count = 0;
+    const UniqueLocalMemory owner(::CommandLineToArgvW((L"Kelvanew.exe " + arguments).c_str(), &count));
+    const auto* split = static_cast<wchar_t* const*>(owner.get());
+    std::wstring text;
+    for (int i = 1; i <= 5; ++i) text += L"\"" + std::wstring(i < count ? split[i] : L"") + L"\" ";
+    return text + kElevatedPartMark;
+}
+
+// The process id of the stand-in host's parent, from the "parent" line of its report.
+DWORD ReportedParent(const std::string& report) {
+    const size_t line = report.find("parent\t");
+    return line == std::string::npos ? 0 : std::stoul(report.substr(line + 7));
 }
 
 // One installation as the tests arrange it: a download folder with the installer, the host's
@@ -120,8 +163,11 @@ protected:
         RemoveUninstallEntry();
         ::CreateDirectoryW((folder_ / L"download").c_str(), nullptr);
         ::CreateDirectoryW((folder_ / L"B2").c_str(), nullptr);
+        // The installer runs from a copy elsewhere: its mode and records stay in the download folder.
+        ::SetEnvironmentVariableW(L"KELVANE_STANDIN_INSTALLER_FOLDER", (folder_ / L"download").c_str());
     }
     void TearDown() override {
+        ::SetEnvironmentVariableW(L"KELVANE_STANDIN_INSTALLER_FOLDER", nullptr);
         EndRunningHosts();
         RemoveUninstallEntry();
     }
@@ -144,6 +190,13 @@ protected:
         return ::GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES ? kNotStarted : testing::ReadBytes(record);
     }
     static constexpr char kNotStarted[] = "(not started)";
+    // The path the installer ran from and its working folder.
+    std::pair<std::wstring, std::wstring> InstallerStarted() const {
+        const std::string record = testing::ReadBytes(folder_ / L"download\\installer-started.txt");
+        const size_t end = record.find('\n');
+        if (end == std::string::npos) return {};
+        return {ToWide(record.substr(0, end), CP_UTF8), ToWide(record.substr(end + 1, record.find('\n', end + 1) - end - 1), CP_UTF8)};
+    }
 
     std::wstring InstallerDigest(DigestAlgorithm algorithm) const {
         const UniqueFile file(::CreateFileW(Installer().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -159,10 +212,13 @@ protected:
         return false;
     }
 
-    // Runs Kelvanew (or another build of it) with the given command-line tail; standard input
-    // holds two lines. whileRunning is called once Kelvanew has started.
+    // Runs the updater's test copy (or another build of it) with the given command-line tail; it
+    // trusts no keys unless KELVANEW_TEST_TRUSTED_KEYS is set, as a build for unsigned pages. Standard input
+    // holds two lines. whileRunning is called once Kelvanew has started. Without the mark of
+    // AsElevatedPart, that is the unelevated part, which has the test's console and so tells
+    // what it must tell in the output too.
     KelvanewRun RunKelvanew(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr,
-                            const char* program = KELVANEW_PATH) const {
+                            const char* program = KELVANEW_TEST_COPY_PATH) const {
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         testing::WriteBytes(folder_ / L"stdin.txt", kInput);
         const UniqueFile input(::CreateFileW((folder_ / L"stdin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
@@ -183,6 +239,52 @@ protected:
         return run;
     }
 
+    KelvanewRun RunElevatedPart(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr,
+                                const char* program = KELVANEW_TEST_COPY_PATH) const {
+        return RunKelvanew(AsElevatedPart(arguments), whileRunning, program);
+    }
+
+    // Runs the updater's test copy as the plug-in starts it: detached, with no console. Its
+    // elevated part's lines come from the transcript, the restarted host's report from the file
+    // the hosts it starts inherit. The id of the process it started is kept.
+    std::string RunAsThePlugInDoes(const std::wstring& arguments, const std::function<void()>& whileRunning = nullptr) {
+        ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", (folder_ / L"transcript.txt").c_str());
+        ::SetEnvironmentVariableW(L"KELVANE_STANDIN_REPORT", (folder_ / L"host-report.txt").c_str());
+        std::wstring commandLine = L"\"" + WinePath(KELVANEW_TEST_COPY_PATH) + L"\" " + arguments;
+        STARTUPINFOW startup{sizeof startup};
+        PROCESS_INFORMATION started{};
+        const bool ok = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                                         &startup, &started);
+        ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", nullptr);
+        ::SetEnvironmentVariableW(L"KELVANE_STANDIN_REPORT", nullptr);
+        if (!ok) return "(not started)";
+        ::CloseHandle(started.hThread);
+        const UniqueHandleObject process(started.hProcess);
+        unelevatedPartId_ = started.dwProcessId;
+        if (whileRunning) whileRunning();
+        EXPECT_EQ(testing::WaitForExit(process.get()), 0u);
+        return testing::ReadBytes(folder_ / L"transcript.txt");
+    }
+    // Ends the elevated part that the unelevated one started, as if it had ended with exitValue.
+    bool EndElevatedPart(DWORD exitValue) const {
+        for (DWORD waited = 0; waited < kHangGuardMs; waited += 50) {
+            const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+            PROCESSENTRY32W entry{sizeof entry};
+            for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+                if (entry.th32ParentProcessID != unelevatedPartId_) continue;
+                const UniqueHandleObject process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+                return process && ::TerminateProcess(process.get(), exitValue) &&
+                       ::WaitForSingleObject(process.get(), kHangGuardMs) == WAIT_OBJECT_0;
+            }
+            ::Sleep(50);
+        }
+        return false;
+    }
+    std::string HostReport() const {
+        const std::wstring report = folder_ / L"host-report.txt";
+        return ::GetFileAttributesW(report.c_str()) == INVALID_FILE_ATTRIBUTES ? "" : testing::ReadBytes(report);
+    }
+
     // The lines up to the end of the installer, for the given arguments.
     std::string InstalledLines() const {
         return Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...", L"インストールを行ってください。",
@@ -190,13 +292,26 @@ protected:
     }
 
     ScratchFolder folder_;
+    DWORD unelevatedPartId_ = 0;
 };
 
-TEST_F(UpdaterRunTest, WithoutArgumentsOnlyGreetsAndEnds) {
-    const KelvanewRun run = RunKelvanew(L"");
-    EXPECT_EQ(run.output, "Kelvane\r\n");
-    EXPECT_EQ(run.inputConsumed, 0);
-    EXPECT_EQ(run.exitCode, 0u);
+TEST_F(UpdaterRunTest, WithoutAnInstallerEndsWithNothingToDo) {
+    struct Case {
+        const char* name;
+        const wchar_t* arguments;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"the unelevated part, without arguments", L"", ""},
+        {"the elevated part, with empty ones", L"\"\" \"\" \"\" \"\" \"\" --elevated-part", "Kelvane\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KelvanewRun run = RunKelvanew(c.arguments);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.inputConsumed, 0);
+        EXPECT_EQ(run.exitCode, 0u);
+    }
 }
 
 TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
@@ -224,12 +339,35 @@ TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
         if (c.placed == Case::File) testing::WriteBytes(installer, "MZ");
         if (c.placed == Case::Folder) ::CreateDirectoryW(installer.c_str(), nullptr);
 
-        const KelvanewRun run = RunKelvanew(Replaced(c.arguments, L"%I", installer));
-        ExpectStopped(run, Lines({L"Kelvane", Replaced(c.message, L"%I", installer)}));
+        // The unelevated part refuses before anybody is asked for rights; the elevated part
+        // trusts none of its checks and refuses as well.
+        const std::wstring arguments = Replaced(c.arguments, L"%I", installer);
+        const std::string lines = Lines({L"Kelvane", Replaced(c.message, L"%I", installer)});
+        ExpectStopped(RunKelvanew(arguments), lines, 0);
+        ExpectStopped(RunElevatedPart(arguments), lines);
     }
 }
 
-TEST_F(UpdaterRunTest, ClosesTheHostInstallsVerifiesAndRestartsIt) {
+TEST_F(UpdaterRunTest, TheElevatedPartClosesTheHostInstallsAndVerifiesButNeverStartsIt) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    const UniqueHandleObject oldHost = testing::StartProcess(L"\"" + Host() + L"\"");
+    ASSERT_TRUE(WaitForHostWindow());
+
+    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), FileDigest(WinePath(NEW_HOST_PATH), false), false,
+                                                                 InstallerDigest(DigestAlgorithm::Md5)));
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(run.inputConsumed, 0);
+    EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
+    EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
+    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
+    ::Sleep(3000);
+    EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "the elevated part started a host";
+}
+
+TEST_F(UpdaterRunTest, TheUnelevatedPartStartedAsThePlugInDoesRestartsTheHostItself) {
     struct Case {
         const char* name;
         bool silent;
@@ -245,24 +383,76 @@ TEST_F(UpdaterRunTest, ClosesTheHostInstallsVerifiesAndRestartsIt) {
         PlaceOldHost();
         RegisterHost();
         PlaceInstaller();
+        ::DeleteFileW((folder_ / L"transcript.txt").c_str());
         const UniqueHandleObject oldHost = testing::StartProcess(L"\"" + Host() + L"\"");
         ASSERT_TRUE(WaitForHostWindow());
         const std::wstring newHostDigest = FileDigest(WinePath(NEW_HOST_PATH), false);
 
-        // Written as the plug-in writes it.
-        const KelvanewRun run = RunKelvanew(
+        // Written as the plug-in writes it, or as older plug-ins did.
+        const std::string transcript = RunAsThePlugInDoes(
             c.withInstallerDigest ? UpdaterParameterText(Installer(), newHostDigest, c.silent, InstallerDigest(DigestAlgorithm::Md5))
                                   : L"\"" + Installer() + L"\" \"" + newHostDigest + L"\" install S");
 
-        EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
-        EXPECT_EQ(run.inputConsumed, 0);
-        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_EQ(transcript, InstalledLines() + Lines({L"Becky!を起動中です..."}));
         EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
         EXPECT_EQ(InstallerReceived(), c.received);
         EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
         EXPECT_TRUE(WaitForHostWindow()) << "the new host was not started";
+        EXPECT_EQ(ReportedParent(HostReport()), unelevatedPartId_) << HostReport();
         EndRunningHosts();
     }
+}
+
+TEST_F(UpdaterRunTest, TheUnelevatedPartRestartsNoHostAfterAnyOtherEndingOfTheElevatedPart) {
+    struct Case {
+        const char* name;
+        DWORD exitValue;  // the elevated part is ended with, in its pause
+    };
+    const Case cases[] = {
+        {"stopped", kStoppedExitValue},
+        {"ended with 0", 0},
+        {"crashed", static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceOldHost();
+        RegisterHost();
+        PlaceInstaller(L"damage");
+        ::DeleteFileW((folder_ / L"transcript.txt").c_str());
+        const auto endInThePause = [&] {
+            const std::wstring transcript = folder_ / L"transcript.txt";
+            for (DWORD waited = 0; waited < kHangGuardMs; waited += 50) {
+                if (::GetFileAttributesW(transcript.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                    testing::ReadBytes(transcript).ends_with(kPause))
+                    break;
+                ::Sleep(50);
+            }
+            EXPECT_TRUE(EndElevatedPart(c.exitValue));
+        };
+
+        const std::string transcript = RunAsThePlugInDoes(
+            L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install", endInThePause);
+
+        EXPECT_EQ(transcript, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}) + kPause);
+        ::Sleep(2000);
+        EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "a host was started";
+        EXPECT_EQ(HostReport(), "");
+    }
+}
+
+TEST_F(UpdaterRunTest, TheUnelevatedPartTellsAHostThatDoesNotStartOnItsConsole) {
+    RegisterHost();
+    testing::WriteBytes(Host(), "no program");
+    PlaceInstaller(L"fail");  // leaves the host as it is
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", (folder_ / L"transcript.txt").c_str());
+
+    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + FileDigest(Host(), false) + L"\" install");
+
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", nullptr);
+    const std::string told = Lines({L"Kelvane", L"Becky!の起動に失敗しました。"}) + kPause;
+    EXPECT_EQ(testing::ReadBytes(folder_ / L"transcript.txt"), InstalledLines() + Lines({L"Becky!を起動中です..."}) + told);
+    EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), told.size())), told);
+    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
 }
 
 TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownloaded) {
@@ -289,36 +479,52 @@ TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownl
         if (c.swapAfterTheDigest) testing::WriteBytes(Installer(), "MZ and something else");
         else PlaceInstaller();
 
-        const KelvanewRun run = RunKelvanew(UpdaterParameterText(Installer(), L"D1", true, checkedDigest));
+        const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), L"D1", true, checkedDigest));
 
-        ExpectStopped(run, Lines({L"Kelvane", L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。", L"インストールを中止しました。"}));
+        ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。",
+                                  L"インストールを中止しました。"}));
         EXPECT_EQ(InstallerReceived(), kNotStarted);
         EXPECT_EQ(::WaitForSingleObject(host.get(), 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was asked to close";
     }
 }
 
-TEST_F(UpdaterRunTest, HoldsTheCheckedInstallerAgainstWritingUntilItHasStarted) {
-    PlaceInstaller(L"fail");  // ends at once; no host is registered either
-    bool deniedWhileHeld = false;
-    const auto tryToReplace = [&] {
+TEST(ProtectedFolder, TheDescriptorIsBuiltAsIntended) {
+    const UniqueLocalMemory descriptor = ProtectedFolderDescriptor();
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.get(), SDDL_REVISION_1,
+                                                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr));
+    const UniqueLocalMemory owner(text);
+    // Owner Administrators; a protected list: SYSTEM and Administrators full control, inherited
+    // by files and folders; no entry for Users or anybody else.
+    EXPECT_STREQ(text, L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+}
+
+TEST_F(UpdaterRunTest, RunsTheCheckedBytesFromAProtectedCopyAndRemovesItAfterwards) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    const std::wstring checkedDigest = InstallerDigest(DigestAlgorithm::Sha256);
+    bool swapped = false;
+    const auto swapTheUsersFile = [&] {
         ASSERT_TRUE(WaitForOutput(Lines({L"Becky!を終了中です..."})));
-        // Kelvanew now waits 1.5 s before it starts the installer, holding it.
-        const UniqueFile writer(::CreateFileW(Installer().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                              nullptr, OPEN_EXISTING, 0, nullptr));
-        const DWORD openError = ::GetLastError();
-        const bool renamed = ::MoveFileW(Installer().c_str(), (folder_ / L"download\\renamed.exe").c_str());
-        const bool deleted = ::DeleteFileW(Installer().c_str());
-        deniedWhileHeld = !writer && openError == ERROR_SHARING_VIOLATION && !renamed && !deleted;
+        // A program of the user's own, in the checked file's place before the installer starts.
+        swapped = ::DeleteFileW(Installer().c_str()) && ::CopyFileW(WinePath(NEW_HOST_PATH).c_str(), Installer().c_str(), FALSE);
     };
 
-    const KelvanewRun run =
-        RunKelvanew(UpdaterParameterText(Installer(), L"D1", false, InstallerDigest(DigestAlgorithm::Sha256)), tryToReplace);
+    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), FileDigest(WinePath(NEW_HOST_PATH), false), false, checkedDigest),
+                                            swapTheUsersFile);
 
-    EXPECT_TRUE(deniedWhileHeld);
-    ExpectStopped(run, InstalledLines() + Lines({L"", L"ファイルが開けませんでした。"}));
-    EXPECT_EQ(InstallerReceived(), "") << "the installer started while held, without the silent flag";
-    EXPECT_TRUE(UniqueFile(::CreateFileW(Installer().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)))
-        << "still held after the run";
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(InstallerReceived(), "");
+    const auto [program, workingFolder] = InstallerStarted();
+    const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+    EXPECT_EQ(workingFolder.substr(0, workingFolder.find_last_not_of(L'\\') + 1), folder);
+    EXPECT_EQ(program.substr(folder.size()), L"\\bk270.exe");
+    const std::wstring commonData = GetSpecialFolder(CSIDL_COMMON_APPDATA);
+    EXPECT_EQ(folder.substr(0, commonData.size() + 8), commonData + L"Kelvane-") << ToUtf8(folder);
+    EXPECT_EQ(::GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy's folder is left";
+    EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "the swapped file was started";
 }
 
 TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
@@ -340,7 +546,7 @@ TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
         if (c.lowerCaseDigest)
             for (wchar_t& character : digest) character = static_cast<wchar_t>(std::towlower(character));
 
-        const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
+        const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
 
         ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
         EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
@@ -353,7 +559,7 @@ TEST_F(UpdaterRunTest, ReportsAnInstallerThatDoesNotStart) {
     RegisterHost();
     testing::WriteBytes(Installer(), "this is no program");
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install");
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
 
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
                               L"インストールを行ってください。", L"Becky!のインストーラーの起動に失敗しました。"}));
@@ -370,7 +576,7 @@ TEST_F(UpdaterRunTest, GivesUpOnAHostThatKeepsItsWindowWithoutStartingTheInstall
     ASSERT_TRUE(WaitForHostWindow());
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install S", nullptr, KELVANEW_TEST_COPY_PATH);
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install S");
 
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"", L"Becky!を終了する事が出来ませんでした。"}));
@@ -387,39 +593,39 @@ TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesN
     const std::string oldHost = testing::ReadBytes(Host());
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install",
-                                        nullptr, KELVANEW_TEST_COPY_PATH);
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
 
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
                               L"インストールを行ってください。", L"タイムアウト"}));
-    EXPECT_TRUE(EndProcessesOf(Installer())) << "the installer was not left running";
+    const std::wstring program = InstallerStarted().first;
+    EXPECT_TRUE(EndProcessesOf(program)) << "the installer was not left running";
+    const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+    if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        EXPECT_NE(PendingRenames().find(folder), std::wstring::npos) << "the running copy's folder is neither gone nor marked";
+    }
     EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "a host was started";
     EXPECT_TRUE(testing::ReadBytes(Host()) == oldHost);
 }
 
-TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeReadOrStarted) {
+TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeRead) {
     struct Case {
         const char* name;
         bool registered;
-        bool placeNonProgramHost;
         std::vector<std::wstring> lines;  // %H: the host path
     };
     const Case cases[] = {
-        {"no uninstall entry", false, false, {L"", L"ファイルが開けませんでした。"}},
-        {"no host executable", true, false, {L"%H", L"ファイルが開けませんでした。"}},
-        {"host does not start", true, true, {L"Becky!を起動中です...", L"Becky!の起動に失敗しました。"}},
+        {"no uninstall entry", false, {L"", L"ファイルが開けませんでした。"}},
+        {"no host executable", true, {L"%H", L"ファイルが開けませんでした。"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RemoveUninstallEntry();
         ::DeleteFileW(Host().c_str());
         if (c.registered) RegisterHost();
-        if (c.placeNonProgramHost) testing::WriteBytes(Host(), "no program either");
         PlaceInstaller(L"fail");  // leaves the host folder as it is
 
-        const std::wstring digest = c.placeNonProgramHost ? FileDigest(Host(), false) : L"D1";
-        const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
+        const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
 
         std::string expected = InstalledLines();
         for (const std::wstring& line : c.lines) expected += Lines({Replaced(line, L"%H", Host())});
@@ -432,9 +638,104 @@ TEST_F(UpdaterRunTest, EndsWithAMessageWhenTheUninstallEntryIsNoText) {
     SetUninstallValue(REG_DWORD, &number, sizeof number);
     PlaceInstaller(L"fail");
 
-    const KelvanewRun run = RunKelvanew(L"\"" + Installer() + L"\" \"D1\" install");
+    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
 
     ExpectStopped(run, InstalledLines() + Lines({L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"}));
+}
+
+}  // namespace
+}  // namespace kelvane
+
+namespace kelvane {
+namespace {
+
+// A build that trusts a publisher: the page the plug-in saved beside the installer decides.
+class SignedPageTest : public UpdaterRunTest {
+protected:
+    void SetUp() override {
+        UpdaterRunTest::SetUp();
+        ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", publisher_.PublicKeyText().c_str());
+        PlaceOldHost();
+        RegisterHost();
+        PlaceInstaller();
+    }
+    void TearDown() override {
+        ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", nullptr);
+        UpdaterRunTest::TearDown();
+    }
+
+    std::string PageText(const std::string& version, const std::wstring& hostDigest) const {
+        return "ver=" + version + "\r\nb2md5=" + ToUtf8(hostDigest) + "\r\n";
+    }
+    void SavePage(const testing::TestPublisher& signer, const std::string& text) const {
+        testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt", signer.Sign(text, ToUtf8(InstallerDigest(DigestAlgorithm::Sha256))));
+    }
+
+    testing::TestPublisher publisher_;
+    const std::wstring newHostDigest_ = FileDigest(WinePath(NEW_HOST_PATH), false);
+};
+
+TEST_F(SignedPageTest, InstallsWhatThePageVouchesFor) {
+    SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
+
+    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Sha256)));
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
+    EXPECT_EQ(InstallerReceived(), "s\n");
+}
+
+TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
+    const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\"");
+    ASSERT_TRUE(WaitForHostWindow());
+    const testing::TestPublisher stranger;
+    const std::wstring sha256 = InstallerDigest(DigestAlgorithm::Sha256);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::wstring arguments;
+        std::wstring line;
+    };
+    const std::wstring vouched = UpdaterParameterText(Installer(), newHostDigest_, true, sha256);
+    const Case cases[] = {
+        {"no page beside the installer", [] {}, vouched, L"更新情報(Kelvane-page.txt)が読めませんでした。インストールを中止しました。"},
+        {"an empty fifth argument", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
+         UpdaterParameterText(Installer(), newHostDigest_, true, L""), L"使い方が間違っています。"},
+        {"an MD5 fifth argument", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
+         UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Md5)), L"使い方が間違っています。"},
+        {"a page signed by another key", [&] { SavePage(stranger, PageText("2.70:02700000", newHostDigest_)); }, vouched,
+         L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"a page changed after its signature",
+         [&] {
+             SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
+             std::string page = testing::ReadBytes(folder_ / L"download\\Kelvane-page.txt");
+             page[5] = '8';
+             testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt", page);
+         },
+         vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"a page not newer than the installed host", [&] { SavePage(publisher_, PageText("2.65:02650300", newHostDigest_)); }, vouched,
+         L"更新情報のBecky!はインストール済みのものより新しくありません。インストールを中止しました。"},
+        {"a second argument that differs from the page", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
+         UpdaterParameterText(Installer(), L"00112233445566778899AABBCCDDEEFF", true, sha256),
+         L"更新情報と引数のBecky!のMD5が一致しません。インストールを中止しました。"},
+        {"a file of one's own beside a genuine page",
+         [&] {
+             SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
+             testing::WriteBytes(Installer(), "MZ of one's own");
+         },
+         UpdaterParameterText(Installer(), newHostDigest_, true, sha256),
+         Installer() + L"...OK\r\nファイル(" + Installer() + L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::DeleteFileW((folder_ / L"download\\Kelvane-page.txt").c_str());
+        PlaceInstaller();
+        c.arrange();
+
+        ExpectStopped(RunElevatedPart(c.arguments), Lines({L"Kelvane", c.line}));
+        EXPECT_EQ(InstallerReceived(), kNotStarted);
+        EXPECT_EQ(::WaitForSingleObject(host.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was asked to close";
+    }
 }
 
 }  // namespace

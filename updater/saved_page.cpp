@@ -1,0 +1,63 @@
+#include "saved_page.h"
+
+#include <windows.h>
+
+#include "common/b2info.h"
+#include "common/errors.h"
+#include "common/integer_text.h"
+#include "common/latin1.h"
+#include "common/product_files.h"
+#include "common/signature_check.h"
+#include "common/uninstall_entry.h"
+#include "common/unique_handle.h"
+#include "common/update_manifest.h"
+#include "updater_messages.h"
+
+namespace kelvane {
+namespace {
+
+// Far above any page the plug-in takes (1 MiB).
+constexpr DWORD kSavedPageByteLimit = 4u << 20;
+
+std::wstring SavedPagePath(const std::wstring& installerPath) {
+    return installerPath.substr(0, installerPath.find_last_of(L"\\:") + 1) + std::wstring(kSavedPageFileName);
+}
+
+// The page's bytes, each as the character of its code, as the plug-in decoded them.
+std::wstring ReadSavedPage(const std::wstring& installerPath) {
+    const UniqueFile file(
+        ::CreateFileW(SavedPagePath(installerPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart > kSavedPageByteLimit)
+        throw DisplayableError(messages::kPageUnreadable);
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() && (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
+        throw DisplayableError(messages::kPageUnreadable);
+    return WidenLatin1(bytes);
+}
+
+int32_t InstalledHostVersion() {
+    try {
+        if (const auto version = ParseInt32(std::wstring_view(ReadVersionNumber(FindHostExecutable(), L"FileVersion")))) return *version;
+    } catch (const DisplayableError&) {
+    }
+    throw DisplayableError(messages::kInstalledVersionUnreadable);
+}
+
+}  // namespace
+
+std::wstring InstallerDigestVouchedByPage(const UpdaterArguments& arguments, const std::vector<PublicKey>& trustedKeys) {
+    const std::wstring page = ReadSavedPage(arguments.installerPath);
+    const PageSignatureCheck signature = CheckPageSignature(page, trustedKeys);
+    if (signature.trust != PageTrust::Valid) throw DisplayableError(messages::kPageNotVouched);
+
+    UpdateManifest values;
+    ParseManifest(page, 0, L"", values);
+    if (values.B2MD5Def != arguments.expectedHostDigest) throw DisplayableError(messages::kPageNamesAnotherHost);
+    const auto pageVersion = ParseInt32(std::wstring_view(values.VerDef));
+    if (!pageVersion || *pageVersion <= InstalledHostVersion()) throw DisplayableError(messages::kPageHostNotNewer);
+    return signature.installerSha256;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,19 @@
+// The manifest page that the plug-in saved beside the installer, judged by the elevated part
+// against its own keys: it takes nothing on the word of the unelevated side.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/manifest_signature.h"
+#include "common/updater_command_line.h"
+
+namespace kelvane {
+
+// The installer's SHA-256 that the saved page vouches for. Raises a DisplayableError of one line,
+// which never quotes the page, when the page cannot be read, no trusted key signed it, its
+// host digest ("b2md5=") is not the second argument, or its host version ("ver=") is not newer
+// than the version of the host executable that the uninstall entry names.
+std::wstring InstallerDigestVouchedByPage(const UpdaterArguments& arguments, const std::vector<PublicKey>& trustedKeys);
+
+}  // namespace kelvane

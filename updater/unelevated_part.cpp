@@ -1,0 +1,61 @@
+#include "unelevated_part.h"
+
+#include <windows.h>
+
+#include "common/b2info.h"
+#include "common/uninstall_entry.h"
+#include "common/unique_handle.h"
+#include "console.h"
+#include "updater_messages.h"
+#include "updater_run.h"
+
+namespace kelvane {
+namespace {
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
+
+void Tell(const std::wstring& message) {
+    OpenedConsole opened;
+    opened.get().WriteLine(messages::kStart);
+    opened.get().WriteLine(message);
+    WaitForEnter(opened.get());
+}
+
+// The elevated part's exit value; one that cannot be read is no verified host either.
+DWORD ExitValueOnceEnded(HANDLE process) {
+    DWORD exitValue = 0;
+    if (::WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !::GetExitCodeProcess(process, &exitValue)) return 0;
+    return exitValue;
+}
+
+// The host the uninstall entry names, started with the user's rights in its own folder: never
+// by the elevated part, whose rights would pass to the mail client and all its plug-ins.
+void RestartHost() {
+    const std::wstring host = FindHostExecutable();
+    if (host.empty() || !StartProgram(host, L"", FolderOf(host), 0)) Tell(messages::kHostDidNotStart);
+}
+
+}  // namespace
+
+void RunUnelevatedPart(const std::vector<std::wstring>& commandLine) {
+    const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
+    const ArgumentVerdict verdict = CheckArgumentsOnDisk(arguments);
+    if (verdict == ArgumentVerdict::EndQuietly) return;
+    if (verdict != ArgumentVerdict::Accepted) return Tell(ArgumentRefusal(verdict, arguments));
+
+    const UniqueHandleObject elevated = RunElevated(nullptr, ProcessExecutablePath(), ElevatedPartParameters(arguments));
+    if (!elevated) {
+        // Nothing was closed: the host keeps running.
+        return Tell(::GetLastError() == ERROR_CANCELLED ? messages::kElevationDeclined : messages::kElevatedPartDidNotStart);
+    }
+    if (RestartsHost(ExitValueOnceEnded(elevated.get()))) RestartHost();
+}
+
+void TellOnOpenedConsole(const std::wstring& message) noexcept {
+    try {
+        Tell(message);
+    } catch (...) {
+    }
+}
+
+}  // namespace kelvane
