@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include "build_settings.h"
 #include "common/b2info.h"
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
+#include "common/page_claims.h"
 #include "common/product_files.h"
 #include "common/signature_check.h"
 #include "common/uninstall_entry.h"
@@ -51,6 +53,10 @@ std::wstring InstallerDigestVouchedByPage(const UpdaterArguments& arguments, con
     const std::wstring page = ReadSavedPage(arguments.installerPath);
     const PageSignatureCheck signature = CheckPageSignature(page, trustedKeys);
     if (signature.trust != PageTrust::Valid) throw DisplayableError(messages::kPageNotVouched);
+    // No serial is kept here: the host version that must be newer already stops a step back.
+    const std::optional<PageClaims> claims = ReadPageClaims(page);
+    if (!claims) throw DisplayableError(messages::kPageClaimsMissing);
+    if (claims->product != settings::kProduct) throw DisplayableError(messages::kPageForAnotherProduct);
 
     UpdateManifest values;
     ParseManifest(page, 0, L"", values);

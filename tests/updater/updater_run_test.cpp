@@ -713,6 +713,19 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
              testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt", page);
          },
          vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"a page for another product",
+         [&] {
+             testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt",
+                                 publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                 {.serial = 1000, .product = L"b2-beta"}));
+         },
+         vouched, L"更新情報が別の製品のためのものです。インストールを中止しました。"},
+        {"a page without its serial and product",
+         [&] {
+             testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt",
+                                 publisher_.SignWithClaimLines(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256)));
+         },
+         vouched, L"更新情報に必要な項目がありません。インストールを中止しました。"},
         {"a page not newer than the installed host", [&] { SavePage(publisher_, PageText("2.65:02650300", newHostDigest_)); }, vouched,
          L"更新情報のBecky!はインストール済みのものより新しくありません。インストールを中止しました。"},
         {"a second argument that differs from the page", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
