@@ -45,6 +45,8 @@ private:
     std::wstring DownloadInstaller();
     void PickAnotherMirror();
     void HandOffToUpdater(const std::wstring& installerPath, const std::wstring& installerDigest);
+    // Kelvanew.exe in the library's "Kelvane" folder.
+    std::wstring UpdaterPath() const;
 
     // Stops here when the host is closing: the check has been cancelled or the thread's message
     // loop asked to quit (a prompt's own loop ends on that too).

@@ -175,6 +175,8 @@ std::wstring CheckRun::DownloadInstaller() {
     return savedAs;
 }
 
+std::wstring CheckRun::UpdaterPath() const { return folders_.tempPath + std::wstring(kUpdaterFileName); }
+
 void CheckRun::PickAnotherMirror() {
     PickMirror(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
     connection_.SetReferer(manifest_.B2EXERef);
@@ -194,7 +196,7 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
         UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.CheckBox3Checked(), installerDigest);
     // Started with the user's rights and without a console: it asks for rights for its elevated
     // part itself, and starts the host again with the user's rights once that part is done.
-    if (!StartProgram(folders_.tempPath + std::wstring(kUpdaterFileName), parameters, folders_.tempPath, DETACHED_PROCESS))
+    if (!StartProgram(UpdaterPath(), parameters, folders_.tempPath, DETACHED_PROCESS))
         window_.AppendStatusLine(check_text::kUpdaterNotStarted);
 }
 

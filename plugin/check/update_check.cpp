@@ -58,6 +58,11 @@ void RememberHighestSerial(const SettingsFile& settings, uint64_t serial) {
     }
 }
 
+bool IsExistingFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool QuitRequested() {
     MSG message;
     return ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
@@ -119,6 +124,12 @@ void CheckRun::CheckForUpdate() {
     // Nothing is written, asked or fetched on the strength of a page that could not be acted on.
     if (const auto badValue = FindUnusablePageValue(manifest_, manifestText_)) {
         EndIdle(*badValue);
+        return;
+    }
+    // Found out now rather than after the user was asked and the installer downloaded: a folder
+    // whose name the system's code page cannot hold gives a path to no file.
+    if (!IsExistingFile(UpdaterPath())) {
+        EndIdle(check_text::kUpdaterNotStarted);
         return;
     }
 

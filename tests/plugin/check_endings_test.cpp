@@ -176,12 +176,14 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
 INSTANTIATE_TEST_SUITE_P(Silent, HandOff,
                          ::testing::Values(HandOffCase{L"-1", L"S"}, HandOffCase{L"0", L"\"\""}));
 
-TEST_F(CheckEndings, AnUpdaterThatCannotStartIsReported) {
+TEST_F(CheckEndings, AMissingUpdaterIsReportedBeforeAnythingIsAskedOrDownloaded) {
     RemoveUpdater();
     Publish(NewerHostPage());
-    const HostRun run = RunMenuCheck(AcceptInstall());
-    ExpectWindow(run, {.checkEnabled = true,
-                       .status = L"インストール中です。\r\n更新プログラム(Kelvanew.exe)を起動できませんでした。"});
+    const HostRun run = RunMenuCheck({});
+    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true,
+                       .status = L"Verチェック中です。\r\n更新プログラム(Kelvanew.exe)を起動できませんでした。"});
+    EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
 }
 
 class DigestMismatch : public CheckTest, public ::testing::WithParamInterface<bool> {};
@@ -281,7 +283,8 @@ TEST_F(CheckEndings, ADataFolderThatIsGoneEndsWithOneLineAndTheWindowIdle) {
     const HostRun run = RunMenuCheck({});
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
     ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
-    EXPECT_THAT(StatusOf(run), HasSubstr(L"Kelvane.ini に書き込めません")) << run.Text();
+    // In this layout the updater lies in the data folder: gone with it, it is missed first.
+    EXPECT_THAT(StatusOf(run), HasSubstr(L"更新プログラム(Kelvanew.exe)を起動できませんでした。")) << run.Text();
     EXPECT_FALSE(fs::exists(AppPath()));
 }
 
