@@ -91,13 +91,16 @@ TEST_F(DataFolderFaults, AFullDiskWhileTheInstallerIsWrittenEndsTheCheckAndFrees
     PublishLargeInstaller(12u << 20);
     const ScopedMount smallDisk = ScopedMount::SmallDisk(AppPath(), kDiskKiB);
     if (!smallDisk.Made()) GTEST_SKIP() << "the system refused the mount";
+    // The mount hides the folder's updater, which the check looks for before it asks; it is never
+    // started here, so a few bytes in its place leave the disk's room to the download.
+    { std::ofstream(AppPath() / L"Kelvanew.exe", std::ios::binary) << "MZ"; }
 
     const HostRun run = RunMenuCheck(AcceptInstall());
 
     ExpectIdleWithOneLine(run, kNotSaved);
     EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
-    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini"}));
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
     ULARGE_INTEGER available{};
     ASSERT_TRUE(::GetDiskFreeSpaceExW(AppPath().c_str(), &available, nullptr, nullptr));
     EXPECT_GT(available.QuadPart, (kDiskKiB - 64) * 1024ull) << "the part written was kept";
