@@ -49,8 +49,8 @@ UtcSeconds UtcNow() {
     return ticks / kTicksPerSecond - kSecondsFrom1601To1970;
 }
 
-// A page that cannot be acted on must not stop the checks that follow, so a settings file that
-// cannot be written only means that the serial is not remembered.
+// A read-only data folder must not turn every check into a failure: a serial that cannot be
+// written is only not remembered.
 void RememberHighestSerial(const SettingsFile& settings, uint64_t serial) {
     try {
         settings.Write(kPageSerialSetting, std::to_wstring(serial));
