@@ -5,6 +5,7 @@
 //
 // Options:
 //   --refuse-close          keep the main window open when asked to close
+//   --close-after-ms N      close only N ms after being asked (a host that is slow to end)
 //   --close-at-once         free the plug-ins on a close request even while their code is on the stack
 //   --version-text TEXT     the text BKA_GetVersion reports (default: this build's)
 //   --plugins FOLDER        where the plug-ins are (default: "PlugIns" beside the executable)
@@ -45,6 +46,7 @@ constexpr UINT_PTR kMinuteTimer = 1;
 constexpr UINT_PTR kScriptTimer = 2;
 constexpr UINT_PTR kWatchdogTimer = 3;
 constexpr UINT_PTR kDeferredCloseTimer = 4;
+constexpr UINT_PTR kSlowCloseTimer = 5;
 constexpr UINT kDeferredCloseRetryMs = 50;
 constexpr UINT kScriptTickMs = 20;
 constexpr UINT kExitCodeWatchdog = 3;
@@ -65,6 +67,7 @@ struct Options {
     std::wstring reportPath;
     UINT minuteMs = 60 * 1000;
     UINT watchdogMs = 0;
+    UINT closeAfterMs = 0;
 };
 
 Options options;
@@ -115,6 +118,8 @@ void ReadOptions() {
             options.reportPath = args[++i];
         } else if (hasValue && option == L"--minute-ms") {
             options.minuteMs = Milliseconds(args[++i], options.minuteMs);
+        } else if (hasValue && option == L"--close-after-ms") {
+            options.closeAfterMs = Milliseconds(args[++i], 0);
         } else if (hasValue && option == L"--watchdog-ms") {
             options.watchdogMs = Milliseconds(args[++i], 0);
         }
@@ -167,10 +172,17 @@ void CloseHost(HWND window) {
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     switch (message) {
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE && options.refuseClose) return 0;
+        if ((wParam & 0xFFF0) != SC_CLOSE) break;
+        Report({L"close asked"});
+        if (options.refuseClose) return 0;
         break;
     case WM_CLOSE:
-        if (!options.refuseClose) CloseHost(window);
+        if (options.refuseClose) return 0;
+        if (options.closeAfterMs) {
+            ::SetTimer(window, kSlowCloseTimer, options.closeAfterMs, nullptr);
+        } else {
+            CloseHost(window);
+        }
         return 0;
     case WM_COMMAND:
         DispatchRegisteredCommand(window, LOWORD(wParam));
@@ -178,7 +190,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == kMinuteTimer) CallOnEveryMinute();
         if (wParam == kScriptTimer) RunScriptStep(window);
-        if (wParam == kDeferredCloseTimer) CloseHost(window);
+        if (wParam == kDeferredCloseTimer || wParam == kSlowCloseTimer) {
+            ::KillTimer(window, kSlowCloseTimer);
+            CloseHost(window);
+        }
         if (wParam == kWatchdogTimer) {
             Report({L"watchdog"});
             ::ExitProcess(kExitCodeWatchdog);

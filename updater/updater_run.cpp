@@ -66,8 +66,7 @@ std::unique_ptr<ProtectedInstallerCopy> CheckedCopy(const std::wstring& path, co
 
 void CloseHost(Console& console) {
     console.WriteLine(messages::kClosingHost);
-    RequestHostClose();
-    if (!WaitForHostToClose(UpdaterWaitLimits().hostCloseMs)) throw RunStopped(messages::kHostDidNotClose);
+    if (!CloseHostWindows(UpdaterWaitLimits().hostCloseMs)) throw RunStopped(messages::kHostDidNotClose);
 }
 
 void Install(Console& console, const UpdaterArguments& arguments, const ProtectedInstallerCopy& installerCopy) {

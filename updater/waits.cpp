@@ -1,10 +1,24 @@
 #include "waits.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kelvane {
 namespace {
 
 // Unsigned difference, so that the 32-bit tick count wrapping after 49.7 days changes nothing.
 DWORD MillisecondsSince(DWORD start) { return ::GetTickCount() - start; }
+
+std::vector<HWND> HostWindows() {
+    std::vector<HWND> windows;
+    for (HWND window = nullptr; (window = ::FindWindowExW(nullptr, window, kHostWindowClass, nullptr));) windows.push_back(window);
+    return windows;
+}
+
+struct AskedWindow {
+    HWND window;
+    DWORD askedAt;
+};
 
 }  // namespace
 
@@ -17,18 +31,20 @@ void DelayMs(DWORD milliseconds) {
     }
 }
 
-void RequestHostClose() {
-    if (HWND window = ::FindWindowW(kHostWindowClass, nullptr)) ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
-bool WaitForHostToClose(DWORD timeoutMs) {
-    const DWORD start = ::GetTickCount();
+bool CloseHostWindows(DWORD limitMs) {
+    std::vector<AskedWindow> asked;
     for (;;) {
-        const bool open = ::FindWindowW(kHostWindowClass, nullptr) != nullptr;
-        const DWORD elapsed = MillisecondsSince(start);
+        const std::vector<HWND> open = HostWindows();
+        // A window that went is forgotten, so that a new one given its handle is asked in turn.
+        std::erase_if(asked, [&](const AskedWindow& entry) { return std::ranges::find(open, entry.window) == open.end(); });
+        for (HWND window : open) {
+            if (std::ranges::find(asked, window, &AskedWindow::window) != asked.end()) continue;
+            ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            asked.push_back({window, ::GetTickCount()});
+        }
+        if (asked.empty()) return true;
+        if (std::ranges::any_of(asked, [&](const AskedWindow& entry) { return MillisecondsSince(entry.askedAt) > limitMs; })) return false;
         ::Sleep(1);
-        if (elapsed > timeoutMs) return false;
-        if (!open) return true;
     }
 }
 

@@ -1,4 +1,4 @@
-// The updater's waits: a plain delay, the host's main window going away, the installer ending.
+// The updater's waits: a plain delay, the host's main windows going away, the installer ending.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +7,7 @@
 
 namespace kelvane {
 
-// How long a run waits for the host's window to go and for the installer to end.
+// How long a run waits for each of the host's windows to go and for the installer to end.
 struct WaitLimits {
     DWORD hostCloseMs;
     DWORD installerMs;
@@ -22,12 +22,11 @@ WaitLimits UpdaterWaitLimits();
 // Polls the tick count with 1 ms sleeps until more than milliseconds have passed.
 void DelayMs(DWORD milliseconds);
 
-// Asks the host's main window, if there is one, to close as its own Close command does.
-void RequestHostClose();
-
-// Polls with 1 ms sleeps until no window of the host's class is left. False when more than
-// timeoutMs have passed, even if the window went away in that last pass.
-bool WaitForHostToClose(DWORD timeoutMs);
+// Asks every main window of the host's class to close, as its own Close command does, and polls
+// with 1 ms sleeps until none is left. The user may have several open, and one may open while
+// the others close: each window is asked once, when it is first seen, and is given limitMs from
+// then. False when one of them is still there after that.
+bool CloseHostWindows(DWORD limitMs);
 
 enum class InstallerWait { Ended, StillRunning, Failed };
 

@@ -55,13 +55,18 @@ std::wstring Replaced(std::wstring text, std::wstring_view placeholder, const st
     return text;
 }
 
-HWND WaitForHostWindow() {
+// True once this many windows of the host's class are open.
+bool WaitForHostWindows(size_t count) {
     for (DWORD waited = 0; waited < kHangGuardMs; waited += 50) {
-        if (HWND window = ::FindWindowW(kHostWindowClass, nullptr)) return window;
+        size_t open = 0;
+        for (HWND window = nullptr; (window = ::FindWindowExW(nullptr, window, kHostWindowClass, nullptr));) ++open;
+        if (open >= count) return true;
         ::Sleep(50);
     }
-    return nullptr;
+    return false;
 }
+
+bool WaitForHostWindow() { return WaitForHostWindows(1); }
 
 // Ends every stand-in host that is still running, asking first and then insisting.
 void EndRunningHosts() {
@@ -568,12 +573,14 @@ TEST_F(UpdaterRunTest, ReportsAnInstallerThatDoesNotStart) {
 // The updater's test copy waits this long for the host's window and for the installer.
 constexpr wchar_t kShortWaitMs[] = L"3000";
 
-TEST_F(UpdaterRunTest, GivesUpOnAHostThatKeepsItsWindowWithoutStartingTheInstaller) {
+TEST_F(UpdaterRunTest, GivesUpWhenOneOfTwoHostsKeepsItsWindowWithoutStartingTheInstaller) {
     PlaceOldHost();
     RegisterHost();
     PlaceInstaller();
-    const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\" --refuse-close");
+    const UniqueHandleObject closing = testing::StartProcess(L"\"" + Host() + L"\"");
     ASSERT_TRUE(WaitForHostWindow());
+    const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\" --refuse-close");
+    ASSERT_TRUE(WaitForHostWindows(2));
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
 
     const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install S");
@@ -581,6 +588,7 @@ TEST_F(UpdaterRunTest, GivesUpOnAHostThatKeepsItsWindowWithoutStartingTheInstall
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"", L"Becky!を終了する事が出来ませんでした。"}));
     EXPECT_EQ(InstallerReceived(), kNotStarted);
+    EXPECT_EQ(testing::WaitForExit(closing.get()), 0u);
     EXPECT_EQ(::WaitForSingleObject(host.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was ended";
     ::TerminateProcess(host.get(), 0);
     testing::WaitForExit(host.get());

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "common/b2info.h"
 #include "common/unique_handle.h"
 #include "wine_test_support.h"
@@ -16,33 +19,85 @@ using testing::WinePath;
 constexpr DWORD kShortDeadlineMs = 300;
 constexpr DWORD kHangGuardMs = 60000;
 
-UniqueHandleObject StartHostAndWaitForItsWindow(const std::wstring& options) {
-    UniqueHandleObject host = testing::StartProcess(L"\"" + WinePath(OLD_HOST_PATH) + L"\" " + options);
-    for (DWORD waited = 0; waited < kHangGuardMs && !::FindWindowW(kHostWindowClass, nullptr); waited += 50) ::Sleep(50);
-    EXPECT_TRUE(::FindWindowW(kHostWindowClass, nullptr));
-    return host;
+size_t HostWindowCount() {
+    size_t count = 0;
+    for (HWND window = nullptr; (window = ::FindWindowExW(nullptr, window, kHostWindowClass, nullptr));) ++count;
+    return count;
 }
 
-TEST(WaitForHostToClose, EndsAtOnceWithoutAHost) {
-    ASSERT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr);
-    RequestHostClose();
-    EXPECT_TRUE(WaitForHostToClose(kShortDeadlineMs));
+// A stand-in host with its own report file, started once the windows before it are there.
+class StartedHost {
+public:
+    StartedHost(const ScratchFolder& folder, const std::wstring& name, const std::wstring& options)
+        : report_(folder / (name + L".txt")) {
+        const size_t before = HostWindowCount();
+        process_ = testing::StartProcess(L"\"" + WinePath(OLD_HOST_PATH) + L"\" --report \"" + report_ + L"\" " + options);
+        for (DWORD waited = 0; waited < kHangGuardMs && HostWindowCount() == before; waited += 20) ::Sleep(20);
+        EXPECT_EQ(HostWindowCount(), before + 1);
+    }
+    ~StartedHost() {
+        ::TerminateProcess(process_.get(), 0);
+        testing::WaitForExit(process_.get());
+    }
+    StartedHost(const StartedHost&) = delete;
+    StartedHost& operator=(const StartedHost&) = delete;
+
+    bool Ended() const { return ::WaitForSingleObject(process_.get(), kHangGuardMs) == WAIT_OBJECT_0; }
+    size_t CloseRequests() const {
+        const std::string report = testing::ReadBytes(report_);
+        size_t count = 0;
+        for (size_t at = report.find("close asked"); at != std::string::npos; at = report.find("close asked", at + 1)) ++count;
+        return count;
+    }
+
+private:
+    std::wstring report_;
+    UniqueHandleObject process_;
+};
+
+TEST(CloseHostWindows, EndsAtOnceWithoutAHost) {
+    ASSERT_EQ(HostWindowCount(), 0u);
+    EXPECT_TRUE(CloseHostWindows(kShortDeadlineMs));
 }
 
-TEST(WaitForHostToClose, SeesTheHostCloseWhenAsked) {
-    const UniqueHandleObject host = StartHostAndWaitForItsWindow(L"");
-    RequestHostClose();
-    EXPECT_TRUE(WaitForHostToClose(kHangGuardMs));
-    EXPECT_EQ(testing::WaitForExit(host.get()), 0u);
+TEST(CloseHostWindows, ClosesEveryHostWindowAskingEachOnce) {
+    const ScratchFolder folder;
+    const StartedHost first(folder, L"first", L"");
+    const StartedHost second(folder, L"second", L"--close-after-ms 500");
+
+    EXPECT_TRUE(CloseHostWindows(kHangGuardMs));
+
+    for (const StartedHost* host : {&first, &second}) {
+        EXPECT_TRUE(host->Ended());
+        EXPECT_EQ(host->CloseRequests(), 1u);
+    }
 }
 
-TEST(WaitForHostToClose, GivesUpOnAHostThatKeepsItsWindow) {
-    const UniqueHandleObject host = StartHostAndWaitForItsWindow(L"--refuse-close");
-    RequestHostClose();
-    EXPECT_FALSE(WaitForHostToClose(kShortDeadlineMs));
-    EXPECT_TRUE(::FindWindowW(kHostWindowClass, nullptr));
-    ::TerminateProcess(host.get(), 0);
-    testing::WaitForExit(host.get());
+TEST(CloseHostWindows, AlsoClosesAWindowThatOpensDuringTheWait) {
+    const ScratchFolder folder;
+    const StartedHost slow(folder, L"slow", L"--close-after-ms 5000");
+    std::atomic<bool> closed = false;
+    std::thread waiting([&] { closed = CloseHostWindows(kHangGuardMs); });
+    for (DWORD waited = 0; waited < kHangGuardMs && slow.CloseRequests() == 0; waited += 20) ::Sleep(20);
+
+    const StartedHost late(folder, L"late", L"");
+    waiting.join();
+
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(late.Ended());
+    EXPECT_EQ(late.CloseRequests(), 1u);
+}
+
+TEST(CloseHostWindows, GivesUpWhenOneOfThemKeepsItsWindow) {
+    const ScratchFolder folder;
+    const StartedHost closing(folder, L"closing", L"");
+    const StartedHost refusing(folder, L"refusing", L"--refuse-close");
+
+    EXPECT_FALSE(CloseHostWindows(kShortDeadlineMs));
+
+    EXPECT_TRUE(closing.Ended());
+    EXPECT_EQ(refusing.CloseRequests(), 1u);
+    EXPECT_EQ(HostWindowCount(), 1u);
 }
 
 TEST(WaitForInstaller, TellsARunningInstallerFromAnEndedOne) {
