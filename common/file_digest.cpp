@@ -84,7 +84,9 @@ std::wstring FileDigest(const std::wstring& path, bool pump, const CancelSignal*
 
 std::vector<std::wstring> FileDigests(const std::wstring& path, std::span<const DigestAlgorithm> algorithms, bool pump,
                                       const CancelSignal* cancel) {
-    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Nobody may write while it is read; another reader (a second host of the user's checking
+    // the same installer) may.
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw Win32Error(L"CreateFileW");
     if (!pump) return DigestsToEnd(file.get(), algorithms, [](std::span<const BYTE>) {});
     return DigestsToEnd(file.get(), algorithms, [cancel](std::span<const BYTE>) { PumpMessages(cancel); });

@@ -12,6 +12,9 @@
 
 namespace kelvane {
 
+// A file (no folder) at that path.
+bool IsExistingFile(const std::wstring& path);
+
 class CheckRun {
 public:
     CheckRun(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible,
@@ -43,6 +46,7 @@ private:
     void OfferReleaseNotes();
     void DownloadVerifyAndHandOff();
     std::wstring DownloadInstaller();
+    void EndDownloadFailed();
     void PickAnotherMirror();
     void HandOffToUpdater(const std::wstring& installerPath, const std::wstring& installerDigest);
     // Kelvanew.exe in the library's "Kelvane" folder.

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "common/b2info.h"
 #include "common/file_digest.h"
@@ -17,7 +19,8 @@
 namespace kelvane {
 namespace {
 
-constexpr wchar_t kPartialFileName[] = L"Kelvane-download.partial";
+constexpr wchar_t kPartialFilePrefix[] = L"Kelvane-download-";
+constexpr wchar_t kPartialFileSuffix[] = L".partial";
 constexpr DWORD kPauseBeforeHandOffMs = 2000;
 
 [[noreturn]] void ThrowNotSaved(const std::wstring& path) {
@@ -27,7 +30,9 @@ constexpr DWORD kPauseBeforeHandOffMs = 2000;
 
 // The installer as it arrives: a file of its own in the data folder while the download runs,
 // so that memory stays flat whatever its size, renamed to its real name at the end. Removed
-// again unless it got that far.
+// again unless it got that far. Each process has its own, so that two hosts of one user can
+// download at the same time; the name ends in no installer's extension, so that clearing past
+// installers never takes a download that still runs.
 class PartialDownload {
 public:
     explicit PartialDownload(std::wstring path)
@@ -65,10 +70,18 @@ public:
         size_ = 0;
     }
 
+    // Another host of the user's may have saved the same installer a moment before and still be
+    // reading it, which keeps it from being replaced: its copy then serves, and the digest decides.
     void KeepAs(const std::wstring& path) {
         file_.reset();
-        if (!::MoveFileExW(path_.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) ThrowNotSaved(path);
-        kept_ = true;
+        if (::MoveFileExW(path_.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            kept_ = true;
+            return;
+        }
+        const DWORD code = ::GetLastError();
+        if ((code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) && IsExistingFile(path)) return;
+        ::SetLastError(code);
+        ThrowNotSaved(path);
     }
 
 private:
@@ -77,6 +90,10 @@ private:
     int64_t size_ = 0;
     bool kept_ = false;
 };
+
+std::wstring PartialDownloadPath(const std::wstring& folder) {
+    return folder + kPartialFilePrefix + std::to_wstring(::GetCurrentProcessId()) + kPartialFileSuffix;
+}
 
 // The page as decoded, signature lines included, for the updater to check on its own: its
 // elevated part takes nothing on the word of this process.
@@ -139,30 +156,36 @@ void CheckRun::DownloadVerifyAndHandOff() {
 std::wstring CheckRun::DownloadInstaller() {
     const std::vector<MirrorLine> mirrors = ListMirrors(manifestText_, manifest_.Count);
     const int32_t highestMirror = mirrors.empty() ? manifest_.Count : mirrors.back().number;
-    PartialDownload download(folders_.appPath + kPartialFileName);
+    window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
+    std::optional<PartialDownload> download;
+    try {
+        download.emplace(PartialDownloadPath(folders_.appPath));
+    } catch (const DisplayableError& error) {
+        window_.AppendStatusLine(error.message());
+        EndDownloadFailed();
+        return {};
+    }
     // The name of the mirror whose answer filled the file, even if a retry then picks another.
     std::wstring savedAs;
-    for (int64_t failed = 0; download.Empty();) {
-        window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
+    for (int64_t failed = 0; download->Empty();) {
+        if (failed > 0) window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
         bool attemptFailed = true;
         if (HasUsableMirror(manifest_)) {
             try {
                 connection_.GetToSink(manifest_.B2EXEURL, HttpConnection::kInstallerByteLimit,
-                                      [&](const char* bytes, size_t count) { download.Append(bytes, count); });
+                                      [&](const char* bytes, size_t count) { download->Append(bytes, count); });
                 // An empty answer is a failed attempt too: a mirror cannot keep the check asking for ever.
-                attemptFailed = download.Empty();
+                attemptFailed = download->Empty();
             } catch (const HttpBodyTooLarge&) {
                 // An answer past the installer's limit is junk however it ends: not kept, not digested.
-                download.Discard();
+                download->Discard();
             } catch (const HttpError&) {
             }
-            if (!download.Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
+            if (!download->Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
         }
         if (!attemptFailed) break;
         if (DownloadGivenUp(failed, manifest_.Count, highestMirror)) {
-            window_.AppendStatusLine(check_text::kDownloadFailed);
-            window_.ShowPlainDialog(check_text::kDownloadFailed);
-            manifestText_.clear();
+            EndDownloadFailed();
             return {};
         }
         ++failed;
@@ -171,8 +194,14 @@ std::wstring CheckRun::DownloadInstaller() {
     }
     SavePage(folders_.appPath, manifestText_);
     manifestText_.clear();
-    download.KeepAs(savedAs);
+    download->KeepAs(savedAs);
     return savedAs;
+}
+
+void CheckRun::EndDownloadFailed() {
+    window_.AppendStatusLine(check_text::kDownloadFailed);
+    window_.ShowPlainDialog(check_text::kDownloadFailed);
+    manifestText_.clear();
 }
 
 std::wstring CheckRun::UpdaterPath() const { return folders_.tempPath + std::wstring(kUpdaterFileName); }

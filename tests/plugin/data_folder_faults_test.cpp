@@ -19,6 +19,7 @@ using ::testing::StartsWith;
 const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kNotSaved = L"インストーラーを保存できませんでした";
 const std::wstring kIniNotWritten = L"Kelvane.ini に書き込めません";
+const std::wstring kDownloadFailed = L"なんらかの問題でダウンロードできませんでした。";
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
@@ -65,7 +66,9 @@ TEST_F(DataFolderFaults, AReadOnlyFolderEndsTheCheckWhereItFirstWrites) {
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
 }
 
-TEST_F(DataFolderFaults, AFolderThatTakesNoNewFileEndsTheCheckWhenTheInstallerIsSaved) {
+// Where the installer cannot even be begun, the download has failed like any other: its stage
+// and status are shown first, then the reason and the download's own ending.
+TEST_F(DataFolderFaults, AFolderThatTakesNoNewFileEndsTheDownloadAsFailed) {
     Publish(NewerHostPage());
     SaveSomeSettings();
     // The settings file stays writable; the folder takes no new file.
@@ -76,9 +79,18 @@ TEST_F(DataFolderFaults, AFolderThatTakesNoNewFileEndsTheCheckWhenTheInstallerIs
     const ScopedMount settings = ScopedMount::WritableStandIn(SettingsFilePath(), standIn);
     ASSERT_TRUE(settings.Made());
 
-    const HostRun run = RunMenuCheck(AcceptInstall());
+    std::vector<std::wstring> steps = AcceptInstall();
+    steps.push_back(Answer(kPlainCaption, kOk));
+    const HostRun run = RunMenuCheck(steps);
 
-    ExpectIdleWithOneLine(run, kNotSaved);
+    EXPECT_FALSE(run.Has({L"crash"})) << run.Text();
+    ExpectWindow(run, {.checkEnabled = false, .stageLines = L"plain:finished,bold:current,plain:none,plain:none"});
+    const std::wstring status = StatusOf(run);
+    const size_t downloading = status.find(L"をダウンロード中です。"), reason = status.find(kNotSaved);
+    EXPECT_TRUE(downloading < reason && reason < status.rfind(L"  " + kDownloadFailed)) << run.Text();
+    EXPECT_TRUE(status.ends_with(kDownloadFailed)) << run.Text();
+    EXPECT_EQ(AnsweredDialogs(run).back(), (std::pair<std::wstring, std::wstring>{kPlainCaption, kDownloadFailed}));
+    EXPECT_EQ(UpdaterCommandLine(false), L"");
     EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
     EXPECT_EQ(Setting(L"Set", L"Silent"), L"0");

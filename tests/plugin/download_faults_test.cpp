@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "check_fixture.h"
 #include "plugin/window/form1_controls.h"
 
@@ -45,6 +47,31 @@ TEST_F(Mirrors, AMirrorThatFallsSilentFailsTheAttemptAfterAMinute) {
     const HostRun run = DownloadFrom({Mirror("stall/64000/")}, "0", {Answer(kPlainCaption, kOk)}, 100000);
     ExpectPartOfTheInstallerRefused(run);
     EXPECT_GE(::GetTickCount64() - start, 60000u);
+}
+
+// Two windows of the mail client, each with the plug-in, may check and download at the same
+// moment: each has its own partial file, and both hand over.
+TEST_F(Mirrors, TwoHostsDownloadingAtOnceBothHandOver) {
+    ManifestPage page = NewerHostPage();
+    page.sites = {"r," + served->Url("bk270.exe", "stall/1500/")};
+    Publish(page);
+    std::vector<std::wstring> script = {std::wstring(L"menu\t") + kCheckCommand};
+    for (const std::wstring& step : AcceptInstall()) script.push_back(step);
+    script.insert(script.end(), {L"settle", L"dump", L"close"});
+
+    HostRun second;
+    std::thread alongside([&] { second = sandbox->Run(script, L"", Launch::Plain, HostSandbox::kDefaultTimeLimitMs, L"second"); });
+    const HostRun first = sandbox->Run(script, L"", Launch::Plain, HostSandbox::kDefaultTimeLimitMs, L"first");
+    alongside.join();
+
+    for (const HostRun* run : std::initializer_list<const HostRun*>{&first, &second}) {
+        EXPECT_FALSE(run->Has({L"crash"})) << run->Text();
+        ExpectWindow(*run, {.stageLines = L"plain:finished,plain:finished,plain:finished,bold:current"});
+    }
+    EXPECT_EQ(served->RequestsFor("bk270.exe"), 2u);
+    EXPECT_FALSE(UpdaterCommandLine().empty());
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane-page.txt", L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe",
+                                                          L"updater-command-line.txt"}));
 }
 
 // ---- The host closing in the middle ----------------------------------------------------------

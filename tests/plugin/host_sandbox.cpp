@@ -135,10 +135,11 @@ HostSandbox::~HostSandbox() {
 }
 
 HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions, Launch launch,
-                         DWORD timeLimitMs) const {
+                         DWORD timeLimitMs, const std::wstring& runName) const {
     const DWORD waitMs = timeLimitMs + kWatchdogGraceMs;
-    const fs::path scriptPath = root_ / L"script.txt";
-    const fs::path reportPath = root_ / L"report.txt";
+    const std::wstring suffix = runName.empty() ? L"" : L"-" + runName;
+    const fs::path scriptPath = root_ / (L"script" + suffix + L".txt");
+    const fs::path reportPath = root_ / (L"report" + suffix + L".txt");
     {
         std::ofstream file(scriptPath, std::ios::binary | std::ios::trunc);
         for (const std::wstring& line : script) file << ToUtf8(line) << "\n";

@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PastInstallerCleanup, testing::Values(
     CleanupCase{"updater and an installer", {L"Kelvanew.exe", L"bk270.exe"}, {L"Kelvanew.exe"}},
     CleanupCase{"updater in any case", {L"KELVANEW.EXE", L"bk265.exe", L"bk270.exe"}, {L"KELVANEW.EXE"}},
     CleanupCase{"other files stay", {L"Kelvane.ini", L"notes.txt", L"bk265.exe", L"bk270.exe"},
-                {L"Kelvane.ini", L"notes.txt"}}));
+                {L"Kelvane.ini", L"notes.txt"}},
+    CleanupCase{"another host's download goes on", {L"Kelvane-download-212.partial", L"bk265.exe", L"bk270.exe"},
+                {L"Kelvane-download-212.partial"}}));
 
 TEST(PastInstallerCleanup, FoldersNamedLikeInstallersAreNeitherCountedNorTouched) {
     const ScratchFolder folder;
