@@ -16,11 +16,11 @@ generated=$source_dir/build/native/generated
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$source_dir" -I"$generated" -o "$build_dir/manifest_fuzzer" \
   "$here/manifest_fuzzer.cpp" \
-  "$source_dir/common/update_manifest.cpp" "$source_dir/common/manifest_rules.cpp" \
+  "$source_dir/manifest/update_manifest.cpp" "$source_dir/manifest/manifest_rules.cpp" \
   "$source_dir/common/installer_file_name.cpp" "$source_dir/common/digest_text.cpp" \
   "$source_dir/common/base64.cpp" "$source_dir/common/errors.cpp" "$source_dir/common/integer_text.cpp" \
-  "$source_dir/common/manifest_signature.cpp" "$source_dir/common/page_claims.cpp" \
-  "$source_dir/tools/manifest_page.cpp" "$source_dir/tools/manifest_inspection.cpp" \
+  "$source_dir/manifest/manifest_signature.cpp" "$source_dir/manifest/page_claims.cpp" \
+  "$source_dir/manifest/manifest_page.cpp" "$source_dir/tools/manifest_inspection.cpp" \
   "$source_dir/tools/page_signature.cpp" "$source_dir/tools/manifest_signing_unavailable.cpp"
 
 # Pages as large as the plug-in takes (1 MiB) in the shapes that would cost more than linear
