@@ -1,5 +1,63 @@
 // The update manifest: cut out of the manifest page, unscrambled, decoded and read into
 // UpdateManifest, and the random choice of a download mirror. Plain text work, no Windows.
+//
+// The page format, as the publisher writes it (manifest_page.h) and the plug-in, the updater and
+// the publisher's inspection read it:
+//
+// The page: an HTML page, one character per byte, hiding the block as white text: the start tag
+//   <FONT COLOR="#FFFFFF">, one separating character skipped unread (the writer's line break),
+//   the block, then </FONT>. The tags match in any letter case, blanks and quotes exactly; the
+//   block is trimmed of blanks and control characters. Without the start tag the whole page is
+//   the block, without the end tag the rest of the page, untrimmed.
+// The block: the manifest text in Base64 (standard alphabet, "=" fill, one line) with the
+//   scrambler key, one decimal digit (the build setting KELVANE_SCRAMBLER_KEY), subtracted from
+//   every character code. Reading adds the key to every byte, modulo 256, and decodes leniently:
+//   groups of four, a shorter last group dropped, a character outside the alphabet as zero bits.
+// The text: the decoded bytes, one character each, as ASCII lines. CR LF, a lone CR and a lone LF
+//   end a line, a NUL ends the text; once decoded, every line ends with CR LF, the last included.
+//   A text holding none of "count=", "site", "readme=", "md5=" and "ver=" is no manifest.
+//
+// The lines every plug-in reads, "key=value". A key is found at its first occurrence anywhere,
+// case-sensitively, even inside another line, and its value runs to the end of that line, trimmed
+// of blanks and control characters. So "md5=" comes before "b2md5=", "ver=" before "kelvanever=",
+// and no text before a key's line may hold that key (a mirror address's query included). A key
+// missing leaves its field as the last check set it, or at its start value. In the writer's order:
+//   count=       the highest mirror number, a decimal 32-bit integer; the mirrors are 0 to count
+//                (0 alone when it is missing or negative). Not an integer: the check stops.
+//   siteN=       mirror N, in decimal without a leading zero: the Referer the download sends, a
+//                comma, the installer's address (no comma: no Referer, the whole value is the
+//                address). The installer's file name follows the address's last "/"; only a plain
+//                file name beginning with a lower-case "bk" and ending in ".exe" is downloaded.
+//                The mirror is drawn at random from 0 to count, again after every failed download.
+//   readme=      the release notes' address, opened on request only when it is http or https
+//                without blanks, quotes and control characters.
+//   md5=         the installer's MD5, 32 upper-case hexadecimal digits (compared exactly).
+//   ver=         the newest host: the version shown to the user, a colon, its VersionNumber
+//                (02700000 for 2, 70, 0, 0), compared as an integer with the installed host's,
+//                the check stopping when it is no integer. The shown part runs to the first colon
+//                after the key, wherever it is; with no colon after it, the rest of the line is
+//                shown and the number is empty.
+//   b2md5=       the MD5 the installed host executable must have once installed, upper case as
+//                above, handed to the updater.
+//   kelvanever=  the newest plug-in version number, a decimal integer ("0" when missing); one
+//                higher than the plug-in's own sends the user to the plug-in's home page instead.
+//
+// The lines a signed page adds after those, each read only at the start of a line, so that
+// readers without signatures read the page exactly as an unsigned one; none of their keys may
+// stand anywhere in the lines above. A build without trusted keys ignores all five.
+//   serial=      the signing time in seconds since 1970, 0 to 2^63 - 1: the plug-in refuses a page
+//                with a lower serial than the highest one it has acted on.
+//   product=     what the page is for, 1 to 40 of a-z, 0-9, "." and "-": the plug-in and the
+//                updater refuse a page for another product than the build's KELVANE_PRODUCT.
+//   expires=     optional, "YYYY-MM-DDThh:mm:ssZ" in UTC: the plug-in refuses the page after it.
+//   sha256=      the installer's SHA-256, 64 upper-case hexadecimal digits, which the installer
+//                must then match as well as "md5="; the line before the last.
+//   sig=         the last line: the ECDSA P-256 / SHA-256 signature, r then s, as 128 upper-case
+//                hexadecimal digits.
+// "serial=" and "product=" stand at the start of exactly one line each, "expires=" of at most
+// one, "sha256=" and "sig=" of exactly one each. The signature covers the decoded text's bytes
+// from its start up to and including the CR LF before "sig=": every line but its own. A signed
+// text is therefore ASCII lines ended by CR LF without NUL, which decoding gives back unchanged.
 #pragma once
 
 #include <cstdint>
