@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 
 namespace kelvane {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/manifest_page.h"
+#include "manifest/manifest_page.h"
 #include "tools/manifest_signing.h"
 
 namespace kelvane::publish {

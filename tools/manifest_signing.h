@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 
 namespace kelvane::publish {
 

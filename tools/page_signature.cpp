@@ -6,7 +6,7 @@
 
 #include "common/digest_text.h"
 #include "common/latin1.h"
-#include "common/update_manifest.h"
+#include "manifest/update_manifest.h"
 
 namespace kelvane::publish {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/page_claims.h"
+#include "manifest/page_claims.h"
 #include "tools/manifest_signing.h"
 
 namespace kelvane::publish {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/latin1.h"
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 #include "tools/manifest_signing.h"
 
 namespace kelvane::publish {

@@ -34,7 +34,7 @@
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 #include "tools/manifest_inspection.h"
 #include "tools/manifest_signing.h"
 #include "tools/page_signature.h"

@@ -7,12 +7,12 @@
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
-#include "common/page_claims.h"
 #include "common/product_files.h"
 #include "common/signature_check.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
-#include "common/update_manifest.h"
+#include "manifest/page_claims.h"
+#include "manifest/update_manifest.h"
 #include "updater_messages.h"
 
 namespace kelvane {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/manifest_signature.h"
 #include "common/updater_command_line.h"
+#include "manifest/manifest_signature.h"
 
 namespace kelvane {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 
 namespace kelvane {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 #include "plugin/check/file_date_stamp.h"
 
 namespace kelvane {

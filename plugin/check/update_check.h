@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/cancellation.h"
-#include "common/update_manifest.h"
+#include "manifest/update_manifest.h"
 #include "plugin/check/check_window.h"
 #include "plugin/check/http_client.h"
 

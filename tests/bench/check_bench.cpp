@@ -17,13 +17,13 @@
 #include "common/message_pump.h"
 #include "figures.h"
 #include "file_sink.h"
+#include "manifest/manifest_page.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/window/form1.h"
 #include "plugin/window/form1_controls.h"
 #include "plugin/dialogs/plugin_module.h"
 #include "stopwatch.h"
-#include "tools/manifest_page.h"
 
 namespace kelvane::bench {
 namespace {

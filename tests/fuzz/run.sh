@@ -1,27 +1,19 @@
 #!/usr/bin/env bash
 # Usage: tests/fuzz/run.sh BUILD_DIR [SECONDS]
-# Builds the manifest codec's libFuzzer target with clang (AddressSanitizer and UBSan) and runs
-# it for a bounded time from the seed pages, the large pages made below and the dictionary of the
-# page's keys. Fails on any crash, sanitizer report or finding of the target.
+# Builds the manifest library's libFuzzer target with the fuzz preset (clang, AddressSanitizer and
+# UBSan) in BUILD_DIR and runs it for a bounded time from the seed pages, the large pages made
+# below and the dictionary of the page's keys. Fails on any crash, sanitizer report or finding of
+# the target.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 build_dir=$1 seconds=${2:-25}
 mkdir -p "$build_dir/corpus"
 build_dir=$(cd "$build_dir" && pwd)
-# The build settings header (the plug-in's version) as the native build generates it.
-generated=$source_dir/build/native/generated
-[[ -f "$generated/build_settings.h" ]] || { echo "fuzz: no $generated/build_settings.h (build the native tree first)" >&2; exit 2; }
 
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$source_dir" -I"$generated" -o "$build_dir/manifest_fuzzer" \
-  "$here/manifest_fuzzer.cpp" \
-  "$source_dir/common/update_manifest.cpp" "$source_dir/common/manifest_rules.cpp" \
-  "$source_dir/common/installer_file_name.cpp" "$source_dir/common/digest_text.cpp" \
-  "$source_dir/common/base64.cpp" "$source_dir/common/errors.cpp" "$source_dir/common/integer_text.cpp" \
-  "$source_dir/common/manifest_signature.cpp" "$source_dir/common/page_claims.cpp" \
-  "$source_dir/tools/manifest_page.cpp" "$source_dir/tools/manifest_inspection.cpp" \
-  "$source_dir/tools/page_signature.cpp" "$source_dir/tools/manifest_signing_unavailable.cpp"
+(cd "$source_dir" && cmake --preset fuzz -B "$build_dir" >/dev/null)
+cmake --build "$build_dir" --target manifest_fuzzer -j"$(nproc)"
+fuzzer=$build_dir/tests/fuzz/manifest_fuzzer
 
 # Pages as large as the plug-in takes (1 MiB) in the shapes that would cost more than linear
 # time if anything looked back or ahead once per key: thousands of keys on one line, a value of
@@ -44,9 +36,9 @@ fail() {
 # The target holds each input to a processor-time budget linear in its size; -timeout is only the
 # backstop for an input that never ends. The large pages run once each: mutated, they would take
 # the fuzzing's time. A fixed seed keeps the run repeatable: a finding shows up again in the next run.
-"$build_dir/manifest_fuzzer" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build_dir/" "$large"/* \
+"$fuzzer" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build_dir/" "$large"/* \
   2>"$build_dir/large-pages.log" || fail "$build_dir/large-pages.log"
-"$build_dir/manifest_fuzzer" -seed=1 -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+"$fuzzer" -seed=1 -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
   -dict="$here/manifest.dict" -print_final_stats=1 -artifact_prefix="$build_dir/" \
   "$build_dir/corpus" "$here/seeds" 2>"$build_dir/fuzz.log" || fail "$build_dir/fuzz.log"
 grep -E '^stat::number_of_executed_units|^Done' "$build_dir/fuzz.log" || true

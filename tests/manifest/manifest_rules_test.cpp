@@ -1,4 +1,4 @@
-#include "common/manifest_rules.h"
+#include "manifest/manifest_rules.h"
 
 #include <gtest/gtest.h>
 

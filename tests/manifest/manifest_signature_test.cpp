@@ -1,4 +1,4 @@
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/errors.h"
-#include "common/update_manifest.h"
+#include "manifest/update_manifest.h"
 
 namespace kelvane {
 namespace {

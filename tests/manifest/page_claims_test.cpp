@@ -1,10 +1,10 @@
-#include "common/page_claims.h"
+#include "manifest/page_claims.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/update_manifest.h"
+#include "manifest/update_manifest.h"
 
 namespace kelvane {
 namespace {

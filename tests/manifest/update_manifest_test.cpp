@@ -1,4 +1,4 @@
-#include "common/update_manifest.h"
+#include "manifest/update_manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "common/errors.h"
 #include "common/latin1.h"
-#include "tools/manifest_page.h"
+#include "manifest/manifest_page.h"
 
 namespace kelvane {
 namespace {

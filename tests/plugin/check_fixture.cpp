@@ -7,8 +7,8 @@
 #include "common/code_page_text.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
+#include "manifest/manifest_page.h"
 #include "plugin/window/form1_controls.h"
-#include "tools/manifest_page.h"
 
 namespace kelvane::testing_host {
 namespace fs = std::filesystem;

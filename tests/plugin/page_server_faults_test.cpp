@@ -6,8 +6,8 @@
 
 #include "build_settings.h"
 #include "check_fixture.h"
+#include "manifest/manifest_page.h"
 #include "plugin/window/form1_controls.h"
-#include "tools/manifest_page.h"
 
 namespace kelvane::testing_host {
 namespace {

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "check_fixture.h"
-#include "common/page_claims.h"
+#include "manifest/page_claims.h"
 #include "plugin/window/form1_controls.h"
 #include "test_publisher.h"
 

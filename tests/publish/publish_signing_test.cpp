@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/latin1.h"
-#include "common/manifest_signature.h"
-#include "common/update_manifest.h"
+#include "manifest/manifest_signature.h"
+#include "manifest/update_manifest.h"
 #include "tests/publish/publish_tool_fixture.h"
 
 namespace kelvane::publish_test {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/cng_handles.h"
-#include "common/page_claims.h"
+#include "manifest/page_claims.h"
 
 namespace kelvane::testing {
 

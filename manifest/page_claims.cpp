@@ -1,10 +1,10 @@
-#include "common/page_claims.h"
+#include "manifest/page_claims.h"
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 
 namespace kelvane {
 namespace {

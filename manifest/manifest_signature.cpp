@@ -1,4 +1,4 @@
-#include "common/manifest_signature.h"
+#include "manifest/manifest_signature.h"
 
 #include <algorithm>
 #include <stdexcept>

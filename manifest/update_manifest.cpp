@@ -1,4 +1,4 @@
-#include "common/update_manifest.h"
+#include "manifest/update_manifest.h"
 
 #include <algorithm>
 #include <map>

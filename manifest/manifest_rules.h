@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/update_manifest.h"
+#include "manifest/update_manifest.h"
 
 namespace kelvane {
 

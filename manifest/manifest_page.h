@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/page_claims.h"
+#include "manifest/page_claims.h"
 
 namespace kelvane::publish {
 
