@@ -1,15 +1,13 @@
 # Makes the release package:
 #   cmake -DZIP=zip -DLIBRARY=Kelvane.dll -DUPDATER=Kelvanew.exe -DREADMES="Readme-en.txt;Readme-ja.txt"
-#         -DVERSION_TEXT=1.012 -DHOME_URL=ADDRESS -DWITH_KEYS=ON|OFF -DSTAGING=DIR -DPACKAGE=X.zip
-#         -P make_package.cmake
+#         -DVERSION_TEXT=TEXT -DHOME_URL=ADDRESS -DWITH_KEYS=ON|OFF -DRELEASE_TIME=SECONDS
+#         -DSTAGING=DIR -DPACKAGE=X.zip -P make_package.cmake
 # WITH_KEYS says whether the library trusts publishers' keys: the read-mes' lines marked "[keys]"
 # are kept for such a library, those marked "[no keys]" for one that takes pages unsigned.
+# RELEASE_TIME, in seconds since 1970, is the time every entry carries (see release_time.cmake).
 # The same inputs give the same bytes: fixed entry order, times and permissions, nothing of the
 # machine or the moment recorded.
 cmake_minimum_required(VERSION 3.25)
-
-# Every entry carries the release's date, the same wherever and whenever the package is made.
-set(release_time "2026-12-16 00:00:00 UTC")
 
 file(REMOVE_RECURSE ${STAGING})
 file(MAKE_DIRECTORY ${STAGING}/PlugIns/Kelvane)
@@ -44,7 +42,7 @@ endforeach()
 foreach(entry IN LISTS entries)
   file(CHMOD ${STAGING}/${entry} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endforeach()
-execute_process(COMMAND touch -d "${release_time}" ${entries} WORKING_DIRECTORY ${STAGING} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND touch -d "@${RELEASE_TIME}" ${entries} WORKING_DIRECTORY ${STAGING} COMMAND_ERROR_IS_FATAL ANY)
 
 # zip adds to an archive that exists; -X leaves out owner and access times, -D folder entries.
 file(REMOVE ${PACKAGE})

@@ -20,6 +20,12 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 wine=${KELVANE_WINE_LOADER:?run under scripts/wine-session}
 : "${WINEPREFIX:?run under scripts/wine-session}"
 out=${3:-$build/demo}
+
+# The plug-in version the build counts itself as (cmake/version.cmake), which the page names as
+# the newest: the installed plug-in is up to date, and the check goes on to the host.
+plugin_version=$(sed -n 's/^KELVANE_VERSION_NUMBER:INTERNAL=//p' "$build/CMakeCache.txt")
+[[ $plugin_version =~ ^[0-9]+$ ]] || { echo "demo: $build/CMakeCache.txt names no plug-in version" >&2; exit 1; }
+
 rm -rf "$out"
 mkdir -p "$out/served/ver" "$out/screenshots"
 
@@ -115,7 +121,7 @@ printf '<html><body>Becky! 2.70 release notes (stand-in)</body></html>\n' >"$out
 publish_args=(make --out "$out/served/ver/kelvane.html" --installer "$out/served/bk270.exe"
   --mirror "http://127.0.0.1:$port/,http://127.0.0.1:$port/stall/1500/bk270.exe"
   --ver-display 2.70 --ver-number 02700000 --readme "http://127.0.0.1:$port/readme.html"
-  --host-exe "$build/host/new/B2.exe" --kelvane-ver 1012 --sign "$key_folder/publisher.pem")
+  --host-exe "$build/host/new/B2.exe" --kelvane-ver "$plugin_version" --sign "$key_folder/publisher.pem")
 echo "kelvane-publish ${publish_args[*]}"
 "$native/tools/kelvane-publish" "${publish_args[@]}"
 echo "-- what the plug-in will read (kelvane-publish inspect):"

@@ -41,7 +41,7 @@ publish::Release InstalledRelease() {
             .versionDisplay = ToCodePage(kNewestHostDisplay, CP_UTF8),
             .versionNumber = "02650300",
             .hostDigest = "FFEEDDCCBBAA99887766554433221100",
-            .pluginVersion = "1012"};
+            .pluginVersion = std::to_string(settings::kPluginVersionNumber)};
 }
 
 // The hidden block among visible text, as a publisher's page has it, filled up to its size.

@@ -45,14 +45,16 @@ class NewerPlugin : public CheckTest, public ::testing::WithParamInterface<Newer
 
 TEST_P(NewerPlugin, IsAnnouncedWithoutLookingAtTheHost) {
     ManifestPage page = NewerHostPage();
-    page.kelvanever = "1013";
+    const int newerPlugin = settings::kPluginVersionNumber + 1;
+    page.kelvanever = std::to_string(newerPlugin);
     page.ver = "no version at all";  // would stop the check if the host were compared
     Publish(page);
     const RecordedWebAddresses addresses(sandbox->Root() / L"opened.txt");
     const HostRun run = RunMenuCheck({Answer(kNewerPluginCaption, GetParam().answer)});
 
     const std::wstring prompt =
-        L"Kelvaneの最新Ver.1013が出ているようです。\r\nWebサイトを表示しますか？\r\n\r\n(上記のVer表記は実際のVer表記と多少異なります。）";
+        L"Kelvaneの最新Ver." + std::to_wstring(newerPlugin) +
+        L"が出ているようです。\r\nWebサイトを表示しますか？\r\n\r\n(上記のVer表記は実際のVer表記と多少異なります。）";
     EXPECT_EQ(AnsweredDialogs(run), (Dialogs{{kNewerPluginCaption, Flat(prompt)}})) << run.Text();
     ExpectWindow(run, {.settingsShown = false, .checkEnabled = GetParam().checkEnabled, .stageShown = true,
                        .stageLines = kFirstLineCurrent, .progress = 0, .status = L"KelvaneをVerUpしてください。"});

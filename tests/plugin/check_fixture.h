@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
 #include "host_sandbox.h"
 
 namespace kelvane::testing_host {
@@ -77,7 +78,7 @@ struct ManifestPage {
     std::string md5;
     std::string ver = std::string("2.70:") + kNewHostNumber;
     std::string b2md5 = "00112233445566778899AABBCCDDEEFF";
-    std::string kelvanever = "1012";
+    std::string kelvanever = std::to_string(settings::kPluginVersionNumber);  // nothing newer
 
     std::string Text() const;
 };

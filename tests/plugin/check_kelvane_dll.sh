@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Static checks of the i686 plug-in library, which cannot run here: the six undecorated exports
 # with their ordinals and nothing else, stdcall returns, imports from system DLLs only (WinHTTP
-# and CNG among them), the version resource and the isolation manifest.
-# Usage: check_kelvane_dll.sh KELVANE_DLL OBJDUMP WINDRES
+# and CNG among them), the version resource for the project's VERSION (its four parts) and the
+# isolation manifest.
+# Usage: check_kelvane_dll.sh KELVANE_DLL OBJDUMP WINDRES VERSION
 export LC_ALL=C  # objdump's output is parsed; keep it untranslated
 set -uo pipefail
-dll=$1 objdump=$2 windres=$3
+dll=$1 objdump=$2 windres=$3 version=$4
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -51,8 +52,12 @@ done
 
 # ---- Version resource and isolation manifest
 resources=$("$windres" -i "$dll" -O rc) || fail "cannot read the resources"
+file_version=${version//./, }  # as windres writes it: 1, 2, 3, 4
+major=${version%%.*}
 description='L"Becky!2\x306b\x81ea\x52d5\x30a2\x30c3\x30d7\x30c7\x30fc\x30c8\x6a5f\x80fd\x3092\x4ed8\x52a0\x3057\x307e\x3059\x3002"'
-for expected in 'FILEVERSION 1, 0, 1, 2' 'VALUE "ProductVersion", "1.0.0.0"' 'VALUE "OriginalFilename", "Kelvane.dll"' \
+for expected in "FILEVERSION $file_version" "VALUE \"FileVersion\", \"$version\"" \
+                "PRODUCTVERSION $major, 0, 0, 0" "VALUE \"ProductVersion\", \"$major.0.0.0\"" \
+                'VALUE "OriginalFilename", "Kelvane.dll"' \
                 "VALUE \"FileDescription\", $description" '2 24 /* RT_MANIFEST */' \
                 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' 'level=""asInvoker""'; do
   grep -qF -- "$expected" <<<"$resources" || fail "resource lacks: $expected"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "build_settings.h"
 #include "common/errors.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_schedule.h"
@@ -88,8 +89,9 @@ TEST(CheckSchedule, OneDrawInFiveStartsACheck) {
 }
 
 TEST(CheckFlow, ComparesVersionsAsNumbers) {
-    for (const int32_t plugin : {0, 1, 1012}) EXPECT_FALSE(IsNewerPlugin(plugin)) << plugin;
-    EXPECT_TRUE(IsNewerPlugin(1013));
+    const int32_t own = settings::kPluginVersionNumber;
+    for (const int32_t plugin : {0, 1, own - 1, own}) EXPECT_FALSE(IsNewerPlugin(plugin)) << plugin;
+    EXPECT_TRUE(IsNewerPlugin(own + 1));
 
     const struct {
         int32_t installed, newest;

@@ -114,7 +114,7 @@ TEST(TextsForTheHost, AreShiftJisAndTheInformationRecordIsFilledBeforeStart) {
     const std::vector<std::pair<std::wstring, std::string>> fields = {
         {L"0", "Kelvane Check Plugin"},
         {L"80", ToCodePage(settings::kPluginAuthor, kShiftJisCodePage)},
-        {L"160", "1.012"},
+        {L"160", ToCodePage(settings::kPluginVersionText, kShiftJisCodePage)},
         {L"240", description},
     };
     for (const auto& [offset, text] : fields) {
@@ -212,7 +212,7 @@ TEST(SetupCommand, ShowsTheSettingsWithoutTheStageDisplay) {
     EXPECT_TRUE(PluginWindowShown(run)) << run.Text();
     EXPECT_FALSE(Shown(run.Control(form1::JvInstallLabel1))) << run.Text();
     EXPECT_TRUE(Shown(run.Control(form1::GroupBox1))) << run.Text();
-    EXPECT_EQ(TextOf(run.Control(form1::Label2)), L"Ver.1.012") << run.Text();
+    EXPECT_EQ(TextOf(run.Control(form1::Label2)), std::wstring(L"Ver.") + settings::kPluginVersionText) << run.Text();
     EXPECT_TRUE(run.Has({L"screenshot", picture.wstring(), L"saved"})) << run.Text();
 }
 

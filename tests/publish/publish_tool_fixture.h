@@ -65,10 +65,13 @@ protected:
     std::string Make(const std::string& mirrors, const std::string& extra = "") {
         return "make --out " + (dir / "kelvane.html").string() + " --installer " + (dir / "bk270.exe").string() + " " +
                mirrors + " --ver-display " + verDisplay + " --ver-number 02700000 --readme " + readme + " " + host +
-               " --kelvane-ver 1012 " + extra;
+               " --kelvane-ver " + ownPluginVersion + " " + extra;
     }
 
     fs::path dir;
+    // The version the tool's build counts the plug-in as: a page naming it announces no newer one.
+    const std::string ownPluginVersion = std::to_string(kelvane::settings::kPluginVersionNumber);
+    const std::string newerPluginVersion = std::to_string(kelvane::settings::kPluginVersionNumber + 1);
     // As the shell reads them.
     std::string readme = "http://example.org/readme.html";
     std::string verDisplay = "2.70";

@@ -17,7 +17,7 @@ TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
               "ver.display=2.70\n"
               "ver.number=02700000\n"
               "b2md5=D41D8CD98F00B204E9800998ECF8427E\n"
-              "kelvanever=1012\n"
+              "kelvanever=" + ownPluginVersion + "\n"
               "site0.referer=http://ref0/\n"
               "site0.url=http://m0.example/files/bk270.exe\n"
               "site0.name=bk270.exe\n"
@@ -65,14 +65,14 @@ TEST_F(PublishToolTest, InspectReadsAThirdPartyPageAsThePlugInWould) {
 
 TEST_F(PublishToolTest, InspectSaysWhereThePlugInWouldStop) {
     const struct {
-        const char* manifest;
+        std::string manifest;
         const char* reason;
     } cases[] = {
         {"count=two\nver=1:2\n", "count="},
         {"ver=1:2\nkelvanever=1.013\n", "kelvanever="},
         {"ver=2.70:0270a\n", "ver="},
-        {"ver=2.70\nkelvanever=1012\n", "ver="},  // no number part at all
-        {"count=0\n", "ver="},                    // no "ver=" line
+        {"ver=2.70\nkelvanever=" + ownPluginVersion + "\n", "ver="},  // no number part at all
+        {"count=0\n", "ver="},                                       // no "ver=" line
     };
     for (const auto& c : cases) {
         WriteThirdPartyPage("page.html", c.manifest);
@@ -80,7 +80,8 @@ TEST_F(PublishToolTest, InspectSaysWhereThePlugInWouldStop) {
         EXPECT_EQ(run.status, 1) << c.manifest;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.manifest << run.err;
     }
-    WriteThirdPartyPage("page.html", "ver=junk\nkelvanever=1013\n");  // the plug-in stops before the host version
+    // A newer plug-in: the plug-in stops before the host version.
+    WriteThirdPartyPage("page.html", "ver=junk\nkelvanever=" + newerPluginVersion + "\n");
     EXPECT_EQ(Publish("inspect " + (dir / "page.html").string()).status, 0);
 }
 

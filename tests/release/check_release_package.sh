@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Checks the release package as users get it: unpacked, it holds exactly the library in the
 # plug-ins folder, the updater in the "Kelvane" folder beside it and the two read-mes; each
-# binary passes the release checks; the library trusts exactly the publishers' keys it was built
-# with (KEYS, as the build setting spells them, empty for none); the read-mes are UTF-8 with a
-# byte-order mark and CR LF line ends, as Notepad needs them, and hold the lines of their source
-# for a library with keys, or those for one without (marked "[keys]" and "[no keys]" there).
-# Usage: check_release_package.sh PACKAGE CMAKE OBJDUMP WINDRES KEYS
+# binary passes the release checks (the library's for the project's VERSION, four parts); the
+# library trusts exactly the publishers' keys it was built with (KEYS, as the build setting spells
+# them, empty for none); the read-mes are UTF-8 with a byte-order mark and CR LF line ends, as
+# Notepad needs them, and hold the lines of their source for a library with keys, or those for
+# one without (marked "[keys]" and "[no keys]" there).
+# Usage: check_release_package.sh PACKAGE CMAKE OBJDUMP WINDRES VERSION KEYS
 export LC_ALL=C  # tool output is parsed; keep it untranslated
 set -uo pipefail
-package=$(realpath "$1") cmake=$2 objdump=$3 windres=$4 keys=$5
+package=$(realpath "$1") cmake=$2 objdump=$3 windres=$4 version=$5 keys=$6
 here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -28,7 +29,7 @@ $entries"
 
 # ---- The binaries' release checks
 library=$unpacked/PlugIns/Kelvane.dll
-bash "$here/../plugin/check_kelvane_dll.sh" "$library" "$objdump" "$windres" || fail "the library's checks found faults"
+bash "$here/../plugin/check_kelvane_dll.sh" "$library" "$objdump" "$windres" "$version" || fail "the library's checks found faults"
 OBJDUMP=$objdump "$here/../../scripts/check-pe.sh" "$unpacked/PlugIns/Kelvane/Kelvanew.exe" \
   --machine i386 --subsystem console --imports-exactly advapi32,kernel32,msvcrt,shell32,user32 ||
   fail "the updater's checks found faults"

@@ -238,7 +238,8 @@ void SaveScreenshot(TForm1& form, const wchar_t* name) {
 
 // Whatever the font makes of the version text, the link beside it keeps its distance.
 TEST_F(FormTest, TheVersionLabelNeverRunsIntoTheHomePageLink) {
-    for (const wchar_t* caption : {L"Ver.1.012", L"Ver.1.012 (a much longer version text)"}) {
+    const std::wstring own = std::wstring(L"Ver.") + settings::kPluginVersionText;
+    for (const std::wstring& caption : {own, own + L" (a much longer version text)"}) {
         form->SetVersionCaption(caption);
         RECT version{}, link{};
         ::GetWindowRect(Control(Label2), &version);
@@ -251,7 +252,7 @@ TEST_F(FormTest, TheVersionLabelNeverRunsIntoTheHomePageLink) {
 TEST_F(FormTest, BothModesAreSavedAsScreenshots) {
     form->IniRead();
     Click(CheckBox1);  // periodic checking off: the interval is greyed
-    form->SetVersionCaption(L"Ver.1.012");
+    form->SetVersionCaption(std::wstring(L"Ver.") + settings::kPluginVersionText);
     form->SetStatusText(L"最新VerのBecky!(2.70.00)であろうと思われます。");
     form->Show();
     SaveScreenshot(*form, L"window-settings-mode.png");
