@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage (inside scripts/wine-session): demo-cycle.sh [--release] WIN_BUILD_DIR NATIVE_BUILD_DIR [OUT_DIR]
+# Usage (inside scripts/wine-session): demo-cycle.sh [--release] [--profile NAME] WIN_BUILD_DIR NATIVE_BUILD_DIR [OUT_DIR]
 # A whole update cycle as a user meets it. A publisher's key pair is made; the library is built
 # trusting its public key, and installed with the older stand-in host, Kelvane.dll in the host's
 # plug-ins folder and Kelvanew.exe beside it; the publisher's page for the newer host is made and
@@ -11,9 +11,18 @@
 # in. With --release it is the i686 build (inside wine-session --i686): the binaries are those of a
 # release package made for the key (scripts/make-release.sh), and since a release asks its real
 # address, the user has set the update server as the proxy, which answers for every address.
+# With --profile the user's roaming application data, where the plug-in keeps its settings and
+# the installers, lies in a profile folder of that name (as C:\users\NAME\AppData\Roaming).
 set -euo pipefail
 release=false
-[[ "${1:-}" == --release ]] && { release=true; shift; }
+profile=
+while [[ "${1:-}" == --* ]]; do
+  case $1 in
+    --release) release=true; shift ;;
+    --profile) profile=$2; shift 2 ;;
+    *) echo "demo: unknown option $1" >&2; exit 2 ;;
+  esac
+done
 build=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,8 +42,9 @@ mkdir -p "$out/served/ver" "$out/screenshots"
 port=18471
 host_folder='C:\Program Files (x86)\RimArts\B2'
 host_folder_unix="$WINEPREFIX/drive_c/Program Files (x86)/RimArts/B2"
-user_name=${USER:-$(id -un)}
-app_folder_unix="$WINEPREFIX/drive_c/users/$user_name/AppData/Roaming/Kelvane"
+profile=${profile:-${USER:-$(id -un)}}
+roaming='C:\users\'"$profile"'\AppData\Roaming'
+app_folder_unix="$WINEPREFIX/drive_c/users/$profile/AppData/Roaming/Kelvane"
 # Every process start of the 32-bit Wine is emulated: seconds instead of a fraction of one.
 patience=1
 $release && patience=4
@@ -105,6 +115,11 @@ if $release; then
   printf '[Set]\r\nProxy=127.0.0.1\r\nPort=%s\r\n' "$port" >"$app_folder_unix/Kelvane.ini"
   echo "the user's proxy (Kelvane.ini): 127.0.0.1:$port"
 fi
+mkdir -p "$(dirname "$app_folder_unix")"
+for shell_folders in 'User Shell Folders' 'Shell Folders'; do
+  "$wine" reg add "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\$shell_folders" /v AppData /d "$roaming" /f >/dev/null 2>&1
+done
+echo "the user's application data: $roaming"
 "$wine" reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B2' /v UninstallString \
   /d "$host_folder\\Uninst.exe /U" /f /reg:32 >/dev/null 2>&1
 "$wine" reg delete 'HKCU\Software\B2\Kelvane' /f >/dev/null 2>&1 || true
@@ -186,8 +201,12 @@ sed 's/^/  /' "$out/server.log"
 echo "-- screenshots:"
 ls "$out/screenshots" | sed "s|^|  $out/screenshots/|"
 
+echo "-- the plug-in's data folder, $roaming\\Kelvane:"
+ls "$app_folder_unix" | sed 's/^/  /'
+
 up_to_date=$(grep -P '^control\t1017\t' "$out/second-host-report.txt" | tail -1 | cut -f7)
-if [[ "$before" == "2, 65, 3, 0" && "$after" == "2, 70, 0, 0" && "$up_to_date" == "最新VerのBecky!(2.70)であろうと思われます。"* ]]; then
+if [[ "$before" == "2, 65, 3, 0" && "$after" == "2, 70, 0, 0" && "$up_to_date" == "最新VerのBecky!(2.70)であろうと思われます。"* &&
+      -f "$app_folder_unix/Kelvane.ini" && -f "$app_folder_unix/bk270.exe" ]]; then
   say "The host was updated from $before to $after, and its check finds it up to date"
 else
   say "The update cycle did not complete (FileVersion $before -> $after; status: $up_to_date)" >&2
