@@ -188,6 +188,70 @@ TEST_F(CheckEndings, AMissingUpdaterIsReportedBeforeAnythingIsAskedOrDownloaded)
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
 }
 
+// A host in a folder whose name code page 932 cannot hold: the path the host's own code page
+// gives the library names no updater, and the check says so before anything is asked.
+class HostOutsideTheCodePage : public CheckTest {
+protected:
+    HostOutsideTheCodePage() { hostFolder = L"Zoë Ångström (ß) ✓"; }
+};
+
+TEST_F(HostOutsideTheCodePage, EndsAsWithoutAnUpdaterBeforeAnythingIsAskedOrDownloaded) {
+    ASSERT_TRUE(fs::exists(AppPath() / L"Kelvanew.exe"));
+    Publish(NewerHostPage());
+    const HostRun run = RunMenuCheck({});
+    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true,
+                       .status = L"Verチェック中です。\r\n更新プログラム(Kelvanew.exe)を起動できませんでした。"});
+    EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
+}
+
+// From Vista on the data folder lies in the user's profile, whose name code page 932 may not
+// hold: the settings, the page and the installer go there all the same.
+class ProfileOutsideTheCodePage : public CheckTest {
+protected:
+    static constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    static void SetUpTestSuite() { SetWineVersionFor(kCheckHostName, L"win10"); }
+    static void TearDownTestSuite() { CheckTest::SetUpTestSuite(); }
+
+    void SetUp() override {
+        wchar_t value[MAX_PATH] = {};
+        DWORD size = sizeof value;
+        ::RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                       nullptr, value, &size);
+        savedRoaming_ = value;
+        fs::remove_all(roaming_);
+        fs::create_directories(roaming_);
+        SetRoaming(roaming_.wstring());
+        CheckTest::SetUp();
+    }
+    void TearDown() override {
+        SetRoaming(savedRoaming_);
+        fs::remove_all(roaming_.parent_path().parent_path());
+    }
+
+    const fs::path roaming_ = L"C:\\users\\Zoë Ångström (ß) ✓\\AppData\\Roaming";
+
+private:
+    static void SetRoaming(const std::wstring& folder) {
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", REG_EXPAND_SZ, folder.c_str(),
+                          static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    }
+    std::wstring savedRoaming_;
+};
+
+TEST_F(ProfileOutsideTheCodePage, TheCheckDownloadsIntoItAndHandsOver) {
+    Publish(NewerHostPage());
+    const HostRun run = RunMenuCheck(AcceptInstall());
+    ExpectWindow(run, {.stageLines = L"plain:finished,plain:finished,plain:finished,bold:current"});
+    const fs::path dataFolder = roaming_ / L"Kelvane";
+    EXPECT_THAT(UpdaterCommandLine(), HasSubstr((dataFolder / L"bk270.exe").wstring())) << run.Text();
+    EXPECT_EQ(ReadFileBytes(dataFolder / L"bk270.exe"), installer);
+    EXPECT_EQ(ReadFileBytes(dataFolder / L"Kelvane-page.txt"), NewerHostPage().Text());
+    wchar_t checkTime[32] = {};
+    ::GetPrivateProfileStringW(L"Set", L"CheckTime", L"", checkTime, 32, (dataFolder / L"Kelvane.ini").c_str());
+    EXPECT_EQ(std::wstring(checkTime), kTodayStamp);
+}
+
 class DigestMismatch : public CheckTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DigestMismatch, KeepsTheFileAndStartsNothing) {

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr wchar_t kTestStores[] = L"Software\\KelvaneTests\\Checks\\";
-constexpr wchar_t kHostName[] = L"B2xp.exe";
 
 std::wstring Environment(const wchar_t* name) {
     wchar_t value[1024] = {};
@@ -180,7 +179,7 @@ std::string ReadFileBytes(const fs::path& path) {
     return bytes.str();
 }
 
-void CheckTest::SetUpTestSuite() { SetWineVersionFor(kHostName, L"winxp64"); }
+void CheckTest::SetUpTestSuite() { SetWineVersionFor(kCheckHostName, L"winxp64"); }
 
 void CheckTest::SetUp() {
     ASSERT_FALSE(Environment(L"KELVANE_TEST_SERVER_PORT").empty()) << "run through tools/with-test-servers.sh";
@@ -188,7 +187,7 @@ void CheckTest::SetUp() {
     served = std::make_unique<ServedFolder>(name);
     // On the system the tests pretend to run, the data folder is the library's own "Kelvane"
     // folder: every test has its own settings file.
-    sandbox = std::make_unique<HostSandbox>("old", kHostName, HostSandbox::TestCopyLibrary());
+    sandbox = std::make_unique<HostSandbox>("old", kCheckHostName, HostSandbox::TestCopyLibrary(), hostFolder);
     fs::create_directories(AppPath());
     fs::copy_file(HostSandbox::BuildPath(KELVANE_UPDATER_RECORDER), AppPath() / L"Kelvanew.exe");
     storeKey_ = kTestStores + name;

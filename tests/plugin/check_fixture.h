@@ -20,6 +20,8 @@
 
 namespace kelvane::testing_host {
 
+// The host of the check tests, by a name of its own so that Wine's version can be set for it alone.
+inline constexpr wchar_t kCheckHostName[] = L"B2xp.exe";
 inline constexpr wchar_t kCheckCommand[] = L"最新Verをチェックする...";
 inline constexpr wchar_t kYes[] = L"はい(&Y)";
 inline constexpr wchar_t kNo[] = L"いいえ(&N)";
@@ -148,6 +150,7 @@ protected:
     // Everything else in the host's folder, below it too: what the check must leave alone.
     std::vector<std::wstring> FilesOutsideAppPath() const;
 
+    std::wstring hostFolder;  // the host's folder name, set before SetUp (default: the test's)
     std::unique_ptr<HostSandbox> sandbox;
     std::unique_ptr<ServedFolder> served;
     std::string installer;        // the bytes of the test's installer "bk270.exe"

@@ -112,7 +112,8 @@ fs::path HostSandbox::PluginLibrary() {
 }
 fs::path HostSandbox::TestCopyLibrary() { return BuildPath(KELVANE_TEST_COPY_LIBRARY); }
 
-HostSandbox::HostSandbox(const std::string& variant, const std::wstring& hostName, const fs::path& library)
+HostSandbox::HostSandbox(const std::string& variant, const std::wstring& hostName, const fs::path& library,
+                         const std::wstring& folderName)
     : hostName_(hostName) {
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
@@ -121,7 +122,7 @@ HostSandbox::HostSandbox(const std::string& variant, const std::wstring& hostNam
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    root_ = fs::path(temp) / L"kelvane_hosts" / name;
+    root_ = fs::path(temp) / L"kelvane_hosts" / (folderName.empty() ? fs::path(name) : fs::path(folderName));
     fs::remove_all(root_);
     fs::create_directories(PluginsFolder());
     fs::copy_file(BuildPathUnlessOverridden(L"KELVANE_TEST_HOST_BUILD_DIR", KELVANE_HOST_BUILD_DIR) / variant / L"B2.exe",

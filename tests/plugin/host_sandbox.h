@@ -32,9 +32,10 @@ enum class Launch {
 class HostSandbox {
 public:
     // variant: "old", "new", "no_setstatus" or "no_connect"; hostName: the executable's name in
-    // the sandbox (a name of its own lets the Wine version be set for it alone).
+    // the sandbox (a name of its own lets the Wine version be set for it alone); folderName: the
+    // name of the host's folder (default: the test's).
     explicit HostSandbox(const std::string& variant, const std::wstring& hostName = L"B2.exe",
-                         const std::filesystem::path& library = PluginLibrary());
+                         const std::filesystem::path& library = PluginLibrary(), const std::wstring& folderName = L"");
     ~HostSandbox();
     HostSandbox(const HostSandbox&) = delete;
     HostSandbox& operator=(const HostSandbox&) = delete;
