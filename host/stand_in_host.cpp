@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "common/code_page_text.h"
+#include "common/environment_variable.h"
 #include "common/host_location.h"
 #include "common/integer_text.h"
 #include "common/unique_handle.h"
@@ -84,15 +85,9 @@ UINT Milliseconds(std::wstring_view text, UINT fallback) {
     return value && *value > 0 ? static_cast<UINT>(*value) : fallback;
 }
 
-std::wstring Environment(const wchar_t* name) {
-    wchar_t value[MAX_PATH] = {};
-    const DWORD length = ::GetEnvironmentVariableW(name, value, MAX_PATH);
-    return length < MAX_PATH ? std::wstring(value, length) : std::wstring();
-}
-
 void ReadOptions() {
-    options.scriptPath = Environment(L"KELVANE_STANDIN_SCRIPT");
-    options.reportPath = Environment(L"KELVANE_STANDIN_REPORT");
+    options.scriptPath = EnvironmentVariable(L"KELVANE_STANDIN_SCRIPT");
+    options.reportPath = EnvironmentVariable(L"KELVANE_STANDIN_REPORT");
     int count = 0;
     wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const UniqueLocalMemory argsOwner(args);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "common/boundary.h"
+#include "common/environment_variable.h"
 #include "common/errors.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
@@ -37,9 +38,8 @@ std::wstring OwnPath() {
 }
 
 std::wstring FilesFolder() {
-    wchar_t folder[MAX_PATH] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"KELVANE_STANDIN_INSTALLER_FOLDER", folder, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) return std::wstring(folder) + L"\\";
+    const std::wstring folder = kelvane::EnvironmentVariable(L"KELVANE_STANDIN_INSTALLER_FOLDER");
+    if (!folder.empty()) return folder + L"\\";
     const std::wstring path = OwnPath();
     return path.substr(0, path.find_last_of(L'\\') + 1);
 }

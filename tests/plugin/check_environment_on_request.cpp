@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "common/environment_variable.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/check/shared_random.h"
@@ -21,16 +22,9 @@
 namespace kelvane {
 namespace {
 
-std::wstring Environment(const wchar_t* name) {
-    std::wstring value(4096, L'\0');
-    const DWORD length = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    value.resize(length < value.size() ? length : 0);
-    return value;
-}
-
 std::vector<uint32_t> RequestedDraws() {
     std::vector<uint32_t> draws;
-    const std::wstring list = Environment(L"KELVANE_TEST_DRAWS");
+    const std::wstring list = EnvironmentVariable(L"KELVANE_TEST_DRAWS");
     for (size_t start = 0; start < list.size();) {
         const size_t comma = list.find(L',', start);
         draws.push_back(static_cast<uint32_t>(std::stoul(list.substr(start, comma - start))));
@@ -42,15 +36,15 @@ std::vector<uint32_t> RequestedDraws() {
 }  // namespace
 
 std::wstring ManifestPageAddress() {
-    const std::wstring requested = Environment(L"KELVANE_TEST_MANIFEST_URL");
+    const std::wstring requested = EnvironmentVariable(L"KELVANE_TEST_MANIFEST_URL");
     return requested.empty() ? std::wstring(settings::kManifestUrl) : requested;
 }
 
-std::vector<PublicKey> TrustedKeys() { return ParseTrustedKeys(Environment(L"KELVANE_TEST_TRUSTED_KEYS")); }
+std::vector<PublicKey> TrustedKeys() { return ParseTrustedKeys(EnvironmentVariable(L"KELVANE_TEST_TRUSTED_KEYS")); }
 
 CalendarDate Today() {
     CalendarDate date;
-    if (std::swscanf(Environment(L"KELVANE_TEST_TODAY").c_str(), L"%d-%d-%d", &date.year, &date.month, &date.day) == 3)
+    if (std::swscanf(EnvironmentVariable(L"KELVANE_TEST_TODAY").c_str(), L"%d-%d-%d", &date.year, &date.month, &date.day) == 3)
         return date;
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
@@ -65,7 +59,7 @@ uint32_t DrawForCheck() {
 }
 
 std::wstring ConfirmationStoreKey() {
-    const std::wstring requested = Environment(L"KELVANE_TEST_STORE_KEY");
+    const std::wstring requested = EnvironmentVariable(L"KELVANE_TEST_STORE_KEY");
     return requested.empty() ? std::wstring(kDsaStoreKey) : requested;
 }
 

@@ -5,6 +5,7 @@
 
 #include "build_settings.h"
 #include "common/code_page_text.h"
+#include "common/environment_variable.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
 #include "manifest/manifest_page.h"
@@ -15,12 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr wchar_t kTestStores[] = L"Software\\KelvaneTests\\Checks\\";
-
-std::wstring Environment(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    const DWORD length = ::GetEnvironmentVariableW(name, value, 1024);
-    return length < 1024 ? std::wstring(value, length) : std::wstring();
-}
 
 std::string CurrentTestName() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -56,7 +51,7 @@ uint32_t DrawForMirror(int n, int count) {
 }
 
 ServedFolder::ServedFolder(const std::wstring& name) : name_(ToUtf8(name)) {
-    folder_ = HostSandbox::BuildPath(ToUtf8(Environment(L"KELVANE_TEST_SERVER_ROOT")).c_str()) / name;
+    folder_ = HostSandbox::BuildPath(ToUtf8(EnvironmentVariable(L"KELVANE_TEST_SERVER_ROOT")).c_str()) / name;
     fs::remove_all(folder_);
     fs::create_directories(folder_);
 }
@@ -67,7 +62,7 @@ ServedFolder::~ServedFolder() {
 }
 
 std::string ServedFolder::Url(const std::string& file, const std::string& misbehaviour) const {
-    return "http://127.0.0.1:" + ToUtf8(Environment(L"KELVANE_TEST_SERVER_PORT")) + "/" + misbehaviour + name_ + "/" + file;
+    return "http://127.0.0.1:" + ToUtf8(EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT")) + "/" + misbehaviour + name_ + "/" + file;
 }
 
 std::wstring ServedFolder::WideUrl(const std::string& file, const std::string& misbehaviour) const {
@@ -81,7 +76,7 @@ void ServedFolder::Put(const std::string& file, std::string_view bytes) const {
 }
 
 std::vector<std::wstring> ServedFolder::Requests() const {
-    const std::wstring log = Environment(L"KELVANE_TEST_REQUEST_LOG");
+    const std::wstring log = EnvironmentVariable(L"KELVANE_TEST_REQUEST_LOG");
     std::istringstream lines(ReadFileBytes(HostSandbox::BuildPath(ToUtf8(log).c_str())));
     std::vector<std::wstring> mine;
     for (std::string line; std::getline(lines, line);) {
@@ -162,10 +157,10 @@ std::wstring SetText(int controlId, const std::wstring& text) {
 }
 
 std::vector<std::wstring> UseTestProxy(const std::wstring& user, const std::wstring& password) {
-    const auto own = [](const std::wstring& value, const wchar_t* variable) { return value == L"*" ? Environment(variable) : value; };
+    const auto own = [](const std::wstring& value, const wchar_t* variable) { return value == L"*" ? EnvironmentVariable(variable) : value; };
     // The proxy by a name of its own: Wine's WinHTTP talks to a proxy as to the server itself when
     // both go by the same host name, as 127.0.0.1 would here.
-    return {SetText(form1::LabeledEdit1, L"localhost"), SetText(form1::LabeledEdit2, Environment(L"KELVANE_TEST_PROXY_PORT")),
+    return {SetText(form1::LabeledEdit1, L"localhost"), SetText(form1::LabeledEdit2, EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT")),
             SetText(form1::LabeledEdit3, own(user, L"KELVANE_TEST_PROXY_USER")),
             SetText(form1::LabeledEdit4, own(password, L"KELVANE_TEST_PROXY_PASSWORD"))};
 }
@@ -182,7 +177,7 @@ std::string ReadFileBytes(const fs::path& path) {
 void CheckTest::SetUpTestSuite() { SetWineVersionFor(kCheckHostName, L"winxp64"); }
 
 void CheckTest::SetUp() {
-    ASSERT_FALSE(Environment(L"KELVANE_TEST_SERVER_PORT").empty()) << "run through tools/with-test-servers.sh";
+    ASSERT_FALSE(EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT").empty()) << "run through tools/with-test-servers.sh";
     const std::wstring name = ToWide(CurrentTestName(), CP_UTF8);
     served = std::make_unique<ServedFolder>(name);
     // On the system the tests pretend to run, the data folder is the library's own "Kelvane"

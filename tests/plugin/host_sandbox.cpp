@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/code_page_text.h"
+#include "common/environment_variable.h"
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/unique_handle.h"
@@ -99,11 +100,8 @@ namespace {
 // stays a 64-bit one, and only the hosts it starts run under emulation. The variable names a Linux
 // path in place of the build's.
 fs::path BuildPathUnlessOverridden(const wchar_t* variable, const char* builtPath) {
-    const DWORD size = ::GetEnvironmentVariableW(variable, nullptr, 0);
-    if (size == 0) return HostSandbox::BuildPath(builtPath);
-    std::wstring value(size, L'\0');
-    value.resize(::GetEnvironmentVariableW(variable, value.data(), size));
-    return HostSandbox::BuildPath(ToUtf8(value).c_str());
+    const std::wstring value = EnvironmentVariable(variable);
+    return HostSandbox::BuildPath(value.empty() ? builtPath : ToUtf8(value).c_str());
 }
 }  // namespace
 

@@ -5,14 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/environment_variable.h"
 #include "plugin/entry/injected_fault.h"
 
 namespace kelvane {
 
 void RaiseInjectedFault(const wchar_t* entryPoint) {
-    wchar_t requested[64] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"KELVANE_INJECT_FAULT", requested, 64);
-    if (length == 0 || length >= 64 || std::wstring(requested) != entryPoint) return;
+    if (EnvironmentVariable(L"KELVANE_INJECT_FAULT") != entryPoint) return;
     throw std::runtime_error("injected fault");
 }
 

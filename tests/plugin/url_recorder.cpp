@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "common/environment_variable.h"
 #include "common/errors.h"
 
 int wmain(int argc, wchar_t** argv) {
-    wchar_t recordPath[MAX_PATH] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"KELVANE_URL_RECORD", recordPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || argc < 2) return 0;
-    std::FILE* record = _wfopen(recordPath, L"ab");
+    const std::wstring recordPath = kelvane::EnvironmentVariable(L"KELVANE_URL_RECORD");
+    if (recordPath.empty() || argc < 2) return 0;
+    std::FILE* record = _wfopen(recordPath.c_str(), L"ab");
     if (!record) return 1;
     const std::string line = kelvane::ToUtf8(argv[1]) + "\n";
     std::fwrite(line.data(), 1, line.size(), record);

@@ -2,14 +2,14 @@
 // when its test sets it; else none.
 #include <windows.h>
 
+#include "common/environment_variable.h"
 #include "updater_keys.h"
 
 namespace kelvane {
 
 std::vector<PublicKey> UpdaterTrustedKeys() {
-    wchar_t keys[1024] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", keys, 1024);
-    return length > 0 && length < 1024 ? ParseTrustedKeys(keys) : std::vector<PublicKey>();
+    const std::wstring keys = EnvironmentVariable(L"KELVANEW_TEST_TRUSTED_KEYS");
+    return keys.empty() ? std::vector<PublicKey>() : ParseTrustedKeys(keys);
 }
 
 }  // namespace kelvane

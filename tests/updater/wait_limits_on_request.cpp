@@ -4,14 +4,13 @@
 
 #include <cwchar>
 
+#include "common/environment_variable.h"
 #include "waits.h"
 
 namespace kelvane {
 
 WaitLimits UpdaterWaitLimits() {
-    wchar_t text[16] = {};
-    const DWORD length = ::GetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", text, 16);
-    const DWORD milliseconds = length > 0 && length < 16 ? std::wcstoul(text, nullptr, 10) : 0;
+    const DWORD milliseconds = std::wcstoul(EnvironmentVariable(L"KELVANEW_TEST_WAIT_MS").c_str(), nullptr, 10);
     return milliseconds > 0 ? WaitLimits{milliseconds, milliseconds} : kDeliveredWaitLimits;
 }
 
