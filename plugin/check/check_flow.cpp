@@ -1,7 +1,5 @@
 #include "plugin/check/check_flow.h"
 
-#include <algorithm>
-
 #include "build_settings.h"
 
 namespace kelvane {
@@ -23,10 +21,6 @@ bool IsNewerHost(int32_t installedHost, int32_t newestHost) noexcept { return ne
 
 bool StaysQuiet(int32_t confirm, int32_t newestHost, int storedAnswer) noexcept {
     return confirm >= newestHost && storedAnswer == kAnswerNo;
-}
-
-bool DownloadGivenUp(int64_t failedBefore, int32_t count, int32_t highestMirror) noexcept {
-    return failedBefore > int64_t{std::min(count, highestMirror)} + 1;
 }
 
 namespace check_text {

@@ -15,6 +15,7 @@
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_run.h"
+#include "plugin/check/download_policy.h"
 
 namespace kelvane {
 namespace {
@@ -91,6 +92,20 @@ private:
     bool kept_ = false;
 };
 
+// One attempt at the mirror the page's draw picked, its answer appended to the download.
+AttemptEnd TryMirror(HttpConnection& connection, const UpdateManifest& manifest, PartialDownload& download) {
+    if (!HasUsableMirror(manifest)) return AttemptEnd::NoMirror;
+    try {
+        connection.GetToSink(manifest.B2EXEURL, kInstallerByteLimit,
+                             [&download](const char* bytes, size_t count) { download.Append(bytes, count); });
+        return AttemptEnd::Answered;
+    } catch (const HttpBodyTooLarge&) {
+        return AttemptEnd::TooLarge;
+    } catch (const HttpError&) {
+        return AttemptEnd::Broken;
+    }
+}
+
 std::wstring PartialDownloadPath(const std::wstring& folder) {
     return folder + kPartialFilePrefix + std::to_wstring(::GetCurrentProcessId()) + kPartialFileSuffix;
 }
@@ -119,8 +134,7 @@ void CheckRun::DownloadVerifyAndHandOff() {
     LetMessagesThrough();
     window_.SetStageStyle(0, StageStyle::Plain, StageMark::Finished);
     window_.SetStageStyle(1, StageStyle::Bold, StageMark::Current);
-    // A mirror that stops sending fails the attempt instead of holding the check for ever.
-    connection_.SetReadTimeout(HttpConnection::kDownloadStallTimeoutMs);
+    connection_.SetReadTimeout(kDownloadStallTimeoutMs);
 
     const std::wstring installer = DownloadInstaller();
     if (installer.empty()) return;
@@ -169,21 +183,11 @@ std::wstring CheckRun::DownloadInstaller() {
     std::wstring savedAs;
     for (int64_t failed = 0; download->Empty();) {
         if (failed > 0) window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
-        bool attemptFailed = true;
-        if (HasUsableMirror(manifest_)) {
-            try {
-                connection_.GetToSink(manifest_.B2EXEURL, HttpConnection::kInstallerByteLimit,
-                                      [&](const char* bytes, size_t count) { download->Append(bytes, count); });
-                // An empty answer is a failed attempt too: a mirror cannot keep the check asking for ever.
-                attemptFailed = download->Empty();
-            } catch (const HttpBodyTooLarge&) {
-                // An answer past the installer's limit is junk however it ends: not kept, not digested.
-                download->Discard();
-            } catch (const HttpError&) {
-            }
-            if (!download->Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
-        }
-        if (!attemptFailed) break;
+        const AttemptEnd end = TryMirror(connection_, manifest_, *download);
+        const AttemptVerdict verdict = JudgeAttempt(end, !download->Empty());
+        if (!verdict.keepReceived) download->Discard();
+        if (!download->Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
+        if (!verdict.failed) break;
         if (DownloadGivenUp(failed, manifest_.Count, highestMirror)) {
             EndDownloadFailed();
             return {};

@@ -123,24 +123,6 @@ TEST(CheckFlow, ATimerCheckStaysQuietOnlyAfterADeclineWithTheTick) {
     }
 }
 
-TEST(CheckFlow, DownloadGivesUpAfterTheMirrorsThePageCanOfferPlusTwoRetries) {
-    const struct {
-        int32_t count, highestMirror;
-        int64_t attempts;  // failed attempts until the download is given up
-    } cases[] = {
-        {0, 0, 3},
-        {3, 3, 6},
-        {5, 2, 5},                  // fewer mirrors than "count=" says
-        {INT32_MAX, 0, 3},          // a huge count with one mirror ends all the same
-        {INT32_MAX, INT32_MAX - 1, int64_t{INT32_MAX} + 2},  // no overflow in the count
-        {-1, 0, 2},
-    };
-    for (const auto& row : cases) {
-        EXPECT_FALSE(DownloadGivenUp(row.attempts - 2, row.count, row.highestMirror)) << row.count;
-        EXPECT_TRUE(DownloadGivenUp(row.attempts - 1, row.count, row.highestMirror)) << row.count;
-    }
-}
-
 TEST(CheckFlow, UpToDateTextsAddThePeriodicSentenceOnlyWhenPeriodicCheckingIsOn) {
     EXPECT_EQ(check_text::UpToDate(L"2.70", false), L"最新VerのBecky!(2.70)であろうと思われます。");
     EXPECT_EQ(check_text::UpToDate(L"2.70", true),
