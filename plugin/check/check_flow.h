@@ -18,7 +18,7 @@ bool IsNewerHost(int32_t installedHost, int32_t newestHost) noexcept;
 // A timer check says nothing about a version no newer than the one the user was last asked
 // about (Confirm) when the answer stored with the don't-show-again tick was No. (Checks the
 // user starts always ask: only timer checks ask this.)
-bool StaysQuiet(int32_t confirm, int32_t newestHost, int storedAnswer) noexcept;
+bool StaysQuiet(int32_t confirm, int32_t newestHost, bool declinedWithTick) noexcept;
 
 // The texts of the check.
 namespace check_text {

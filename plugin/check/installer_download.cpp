@@ -159,7 +159,7 @@ void CheckRun::DownloadVerifyAndHandOff() {
         window_.AppendStatusLine(check_text::kDigestMismatch);
         window_.ShowPlainDialog(check_text::kDigestMismatch);
         CheckPoint();
-        window_.SetButton2Enabled(true);
+        window_.SetCheckEnabled(true);
         return;
     }
     // The updater checks again with the strongest digest the page gave.
@@ -222,11 +222,11 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
     LetMessagesThrough();
     ::Sleep(kPauseBeforeHandOffMs);
     CheckPoint();
-    window_.SetButton2Enabled(true);
+    window_.SetCheckEnabled(true);
     // The updater checks the installer again through a handle nobody may write: between this
     // digest and its elevated start the file lies in a folder the user's programs can write.
     const std::wstring parameters =
-        UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.CheckBox3Checked(), installerDigest);
+        UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.SilentInstallChosen(), installerDigest);
     // Started with the user's rights and without a console: it asks for rights for its elevated
     // part itself, and starts the host again with the user's rights once that part is done.
     if (!StartProgram(UpdaterPath(), parameters, folders_.tempPath, DETACHED_PROCESS))

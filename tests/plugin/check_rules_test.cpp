@@ -108,18 +108,18 @@ TEST(CheckFlow, ComparesVersionsAsNumbers) {
 TEST(CheckFlow, ATimerCheckStaysQuietOnlyAfterADeclineWithTheTick) {
     const struct {
         int32_t confirm, newest;
-        int stored;
+        bool declinedWithTick;
         bool quiet;
     } cases[] = {
-        {2700000, 2700000, 7, true},
-        {2800000, 2700000, 7, true},
-        {2700000, 2700000, 6, false},   // Yes with the tick asks again
-        {2700000, 2700000, 0, false},   // no tick
-        {1, 2700000, 7, false},         // first check: Confirm still 1
-        {2650300, 2700000, 7, false},   // a newer version than the one declined
+        {2700000, 2700000, true, true},
+        {2800000, 2700000, true, true},
+        {2700000, 2700000, false, false},  // Yes with the tick, or no tick: asks again
+        {1, 2700000, true, false},         // first check: Confirm still 1
+        {2650300, 2700000, true, false},   // a newer version than the one declined
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(StaysQuiet(row.confirm, row.newest, row.stored), row.quiet) << row.confirm << " " << row.stored;
+        EXPECT_EQ(StaysQuiet(row.confirm, row.newest, row.declinedWithTick), row.quiet)
+            << row.confirm << " " << row.declinedWithTick;
     }
 }
 
