@@ -1,13 +1,10 @@
 #include "plugin/check/check_flow.h"
 
-#include <algorithm>
-
 #include "build_settings.h"
 
 namespace kelvane {
 namespace {
 
-constexpr int kAnswerNo = 7;
 constexpr wchar_t kPeriodicSentence[] = L"\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。";
 
 std::wstring WithPeriodicSentence(std::wstring text, bool periodicChecking) {
@@ -21,12 +18,8 @@ bool IsNewerPlugin(int32_t newestPlugin) noexcept { return newestPlugin > settin
 
 bool IsNewerHost(int32_t installedHost, int32_t newestHost) noexcept { return newestHost > installedHost; }
 
-bool StaysQuiet(int32_t confirm, int32_t newestHost, int storedAnswer) noexcept {
-    return confirm >= newestHost && storedAnswer == kAnswerNo;
-}
-
-bool DownloadGivenUp(int64_t failedBefore, int32_t count, int32_t highestMirror) noexcept {
-    return failedBefore > int64_t{std::min(count, highestMirror)} + 1;
+bool StaysQuiet(int32_t confirm, int32_t newestHost, bool declinedWithTick) noexcept {
+    return confirm >= newestHost && declinedWithTick;
 }
 
 namespace check_text {

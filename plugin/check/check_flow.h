@@ -1,6 +1,6 @@
 // The decisions of an update check and the texts it shows, kept free of Windows so that the
-// rules are tested on their own: which way the version comparison goes, when a timer check stays
-// quiet about a version the user declined, and when the download gives up.
+// rules are tested on their own: which way the version comparison goes and when a timer check
+// stays quiet about a version the user declined. How the download goes: download_policy.h.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,7 @@ bool IsNewerHost(int32_t installedHost, int32_t newestHost) noexcept;
 // A timer check says nothing about a version no newer than the one the user was last asked
 // about (Confirm) when the answer stored with the don't-show-again tick was No. (Checks the
 // user starts always ask: only timer checks ask this.)
-bool StaysQuiet(int32_t confirm, int32_t newestHost, int storedAnswer) noexcept;
-
-// A failed download attempt ends the download when the failures before it exceed the number of
-// mirrors the page can offer plus one: the lower of "count=" and the highest mirror number
-// present, so that a huge count with few mirrors cannot retry for ever.
-bool DownloadGivenUp(int64_t failedBefore, int32_t count, int32_t highestMirror) noexcept;
+bool StaysQuiet(int32_t confirm, int32_t newestHost, bool declinedWithTick) noexcept;
 
 // The texts of the check.
 namespace check_text {

@@ -43,10 +43,8 @@ struct HttpConnectionState;
 
 class HttpConnection {
 public:
-    static constexpr int kCheckReadTimeoutMs = 10000;      // the manifest page
-    static constexpr int kDownloadStallTimeoutMs = 60000;  // an installer download
-    static constexpr int64_t kPageByteLimit = int64_t{1} << 20;       // 1 MiB
-    static constexpr int64_t kInstallerByteLimit = int64_t{1} << 30;  // 1 GiB
+    static constexpr int kCheckReadTimeoutMs = 10000;            // the manifest page
+    static constexpr int64_t kPageByteLimit = int64_t{1} << 20;  // 1 MiB
     static constexpr int kMaxRedirects = 15;
     using BodySink = std::function<void(const char* bytes, size_t count)>;
 

@@ -15,6 +15,7 @@
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_run.h"
+#include "plugin/check/download_policy.h"
 
 namespace kelvane {
 namespace {
@@ -91,6 +92,20 @@ private:
     bool kept_ = false;
 };
 
+// One attempt at the mirror the page's draw picked, its answer appended to the download.
+AttemptEnd TryMirror(HttpConnection& connection, const UpdateManifest& manifest, PartialDownload& download) {
+    if (!HasUsableMirror(manifest)) return AttemptEnd::NoMirror;
+    try {
+        connection.GetToSink(manifest.B2EXEURL, kInstallerByteLimit,
+                             [&download](const char* bytes, size_t count) { download.Append(bytes, count); });
+        return AttemptEnd::Answered;
+    } catch (const HttpBodyTooLarge&) {
+        return AttemptEnd::TooLarge;
+    } catch (const HttpError&) {
+        return AttemptEnd::Broken;
+    }
+}
+
 std::wstring PartialDownloadPath(const std::wstring& folder) {
     return folder + kPartialFilePrefix + std::to_wstring(::GetCurrentProcessId()) + kPartialFileSuffix;
 }
@@ -119,8 +134,7 @@ void CheckRun::DownloadVerifyAndHandOff() {
     LetMessagesThrough();
     window_.SetStageStyle(0, StageStyle::Plain, StageMark::Finished);
     window_.SetStageStyle(1, StageStyle::Bold, StageMark::Current);
-    // A mirror that stops sending fails the attempt instead of holding the check for ever.
-    connection_.SetReadTimeout(HttpConnection::kDownloadStallTimeoutMs);
+    connection_.SetReadTimeout(kDownloadStallTimeoutMs);
 
     const std::wstring installer = DownloadInstaller();
     if (installer.empty()) return;
@@ -145,7 +159,7 @@ void CheckRun::DownloadVerifyAndHandOff() {
         window_.AppendStatusLine(check_text::kDigestMismatch);
         window_.ShowPlainDialog(check_text::kDigestMismatch);
         CheckPoint();
-        window_.SetButton2Enabled(true);
+        window_.SetCheckEnabled(true);
         return;
     }
     // The updater checks again with the strongest digest the page gave.
@@ -169,21 +183,11 @@ std::wstring CheckRun::DownloadInstaller() {
     std::wstring savedAs;
     for (int64_t failed = 0; download->Empty();) {
         if (failed > 0) window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
-        bool attemptFailed = true;
-        if (HasUsableMirror(manifest_)) {
-            try {
-                connection_.GetToSink(manifest_.B2EXEURL, HttpConnection::kInstallerByteLimit,
-                                      [&](const char* bytes, size_t count) { download->Append(bytes, count); });
-                // An empty answer is a failed attempt too: a mirror cannot keep the check asking for ever.
-                attemptFailed = download->Empty();
-            } catch (const HttpBodyTooLarge&) {
-                // An answer past the installer's limit is junk however it ends: not kept, not digested.
-                download->Discard();
-            } catch (const HttpError&) {
-            }
-            if (!download->Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
-        }
-        if (!attemptFailed) break;
+        const AttemptEnd end = TryMirror(connection_, manifest_, *download);
+        const AttemptVerdict verdict = JudgeAttempt(end, !download->Empty());
+        if (!verdict.keepReceived) download->Discard();
+        if (!download->Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
+        if (!verdict.failed) break;
         if (DownloadGivenUp(failed, manifest_.Count, highestMirror)) {
             EndDownloadFailed();
             return {};
@@ -218,11 +222,11 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
     LetMessagesThrough();
     ::Sleep(kPauseBeforeHandOffMs);
     CheckPoint();
-    window_.SetButton2Enabled(true);
+    window_.SetCheckEnabled(true);
     // The updater checks the installer again through a handle nobody may write: between this
     // digest and its elevated start the file lies in a folder the user's programs can write.
     const std::wstring parameters =
-        UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.CheckBox3Checked(), installerDigest);
+        UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.SilentInstallChosen(), installerDigest);
     // Started with the user's rights and without a console: it asks for rights for its elevated
     // part itself, and starts the host again with the user's rights once that part is done.
     if (!StartProgram(UpdaterPath(), parameters, folders_.tempPath, DETACHED_PROCESS))

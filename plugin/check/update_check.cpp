@@ -101,7 +101,7 @@ void CheckRun::CheckForUpdate() {
     window_.SetStatusText(check_text::kChecking);
     window_.ShowSettings(false);
     window_.ShowStageDisplay(true);
-    window_.SetButton2Enabled(false);
+    window_.SetCheckEnabled(false);
     if (!FetchManifest()) return;
     if (!HoldsManifestKeys(manifestText_)) {
         EndIdle(check_text::kPageUnreadable);
@@ -144,7 +144,7 @@ void CheckRun::CheckForUpdate() {
     const int answer = window_.AskToInstall(check_text::kInstallQuestion);
     CheckPoint();
     settings.Write(kConfirmSetting, manifest_.VerDef);
-    if (answer != kResultYes) {
+    if (answer != IDYES) {
         ShowSettingsAgain();
         window_.SetStatusText(check_text::kInstallDeclined);
         manifestText_.clear();
@@ -161,14 +161,14 @@ void CheckRun::EndIdle(const std::wstring& line) {
 void CheckRun::ShowSettingsAgain() {
     window_.ShowStageDisplay(false);
     window_.ShowSettings(true);
-    window_.SetButton2Enabled(true);
+    window_.SetCheckEnabled(true);
 }
 
 bool CheckRun::FetchManifest() {
     connection_.ApplyCheckSettings(window_.ProxyHost(), window_.ProxyPort(), window_.ProxyUser(), window_.ProxyPassword());
-    connection_.SetWorkEvents({[this](int64_t total) { window_.IdHTTP1WorkBegin(total); },
-                               [this](int64_t count) { window_.IdHTTP1Work(count); },
-                               [this] { window_.IdHTTP1WorkEnd(); }});
+    connection_.SetWorkEvents({[this](int64_t total) { window_.TransferStarted(total); },
+                               [this](int64_t count) { window_.TransferProgressed(count); },
+                               [this] { window_.TransferEnded(); }});
     std::wstring page;
     try {
         page = connection_.GetText(ManifestPageAddress());
@@ -216,8 +216,8 @@ bool CheckRun::PageIsCurrent() {
 void CheckRun::OfferNewerPlugin() {
     const int answer = window_.AskYesNo(check_text::NewerPluginPrompt(manifest_.KelvaneVer), check_text::kNewerPluginCaption);
     CheckPoint();
-    if (answer == kResultYes) {
-        window_.SetButton2Enabled(true);
+    if (answer == IDYES) {
+        window_.SetCheckEnabled(true);
         Open(settings::kHomePageUrl);
     }
     window_.SetStageExclusive(0, StageStyle::Plain, StageMark::Current);
@@ -228,15 +228,16 @@ void CheckRun::OfferNewerPlugin() {
 void CheckRun::EndUpToDate() {
     window_.SetStageExclusive(0, StageStyle::Plain, StageMark::Current);
     window_.SetProgress(0);
-    window_.SetStatusText(check_text::UpToDate(manifest_.VerDisplay, window_.CheckBox1Checked()));
-    window_.SetButton2Enabled(true);
+    window_.SetStatusText(check_text::UpToDate(manifest_.VerDisplay, window_.PeriodicCheckOn()));
+    window_.SetCheckEnabled(true);
 }
 
 bool CheckRun::EndsQuietly(const std::wstring& confirm, int32_t newestHost) {
-    const DsaState stored = DsaDialogs().GetState(kConfirmDialogId);
-    if (!StaysQuiet(StoredInteger(kConfirmSetting, confirm), newestHost, stored.lastResult)) return false;
-    window_.SetStatusText(check_text::QuietlyUpToDate(manifest_.VerDisplay, window_.CheckBox1Checked()));
-    window_.SetButton2Enabled(true);
+    // Only a ticked answer is stored.
+    const bool declinedWithTick = DsaDialogs().GetState(kConfirmDialogId).lastResult == IDNO;
+    if (!StaysQuiet(StoredInteger(kConfirmSetting, confirm), newestHost, declinedWithTick)) return false;
+    window_.SetStatusText(check_text::QuietlyUpToDate(manifest_.VerDisplay, window_.PeriodicCheckOn()));
+    window_.SetCheckEnabled(true);
     return true;
 }
 
@@ -244,7 +245,7 @@ void CheckRun::OfferReleaseNotes() {
     const int answer = window_.AskYesNo(check_text::ReleaseNotesPrompt(manifest_.VerDisplay), check_text::kReleaseNotesCaption);
     CheckPoint();
     // A page may name any address; only a web page is opened, never a program or a share.
-    if (answer == kResultYes && IsOpenableWebAddress(manifest_.ReadmeURL)) Open(manifest_.ReadmeURL);
+    if (answer == IDYES && IsOpenableWebAddress(manifest_.ReadmeURL)) Open(manifest_.ReadmeURL);
 }
 
 void CheckRun::CheckPoint() const {

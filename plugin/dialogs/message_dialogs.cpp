@@ -276,11 +276,11 @@ MessageDialogAnswer ShowMessageDialog(const MessageDialogRequest& request) {
 }
 
 int ShowPlainMessage(std::wstring_view text) {
-    return ShowMessageDialog({DialogType::Plain, std::wstring(text), {kOkButton}, kResultOk, kResultOk, {}}).result;
+    return ShowMessageDialog({DialogType::Plain, std::wstring(text), {kOkButton}, IDOK, IDOK, {}}).result;
 }
 
 void ShowErrorMessage(std::wstring_view text) {
-    ShowMessageDialog({DialogType::Error, std::wstring(text), {kOkButton}, kResultOk, kResultOk, {}});
+    ShowMessageDialog({DialogType::Error, std::wstring(text), {kOkButton}, IDOK, IDOK, {}});
 }
 
 }  // namespace kelvane

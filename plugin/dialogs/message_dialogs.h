@@ -18,11 +18,6 @@
 
 namespace kelvane {
 
-// Modal results, the same numbers as the system's message boxes.
-inline constexpr int kResultOk = 1;
-inline constexpr int kResultYes = 6;
-inline constexpr int kResultNo = 7;
-
 // The plain dialog's caption: the plug-in's title.
 inline constexpr std::wstring_view kPlainDialogCaption = L"Kelvane";
 inline constexpr std::wstring_view kErrorDialogCaption = L"エラー";
@@ -36,12 +31,12 @@ enum class DialogType {
 
 struct DialogButton {
     std::wstring caption;
-    int result;
+    int result;  // as the system's message boxes answer: IDOK, IDYES, IDNO
 };
 
-inline const DialogButton kOkButton{L"OK", kResultOk};
-inline const DialogButton kYesButton{L"はい(&Y)", kResultYes};
-inline const DialogButton kNoButton{L"いいえ(&N)", kResultNo};
+inline const DialogButton kOkButton{L"OK", IDOK};
+inline const DialogButton kYesButton{L"はい(&Y)", IDYES};
+inline const DialogButton kNoButton{L"いいえ(&N)", IDNO};
 
 struct MessageDialogRequest {
     DialogType type = DialogType::Plain;
@@ -61,7 +56,7 @@ struct MessageDialogAnswer {
 // Raises a Win32Error when the dialog cannot be created.
 MessageDialogAnswer ShowMessageDialog(const MessageDialogRequest& request);
 
-// The plain dialog with one "OK" button; returns kResultOk.
+// The plain dialog with one "OK" button; returns IDOK.
 int ShowPlainMessage(std::wstring_view text);
 
 // The error dialog with one "OK" button.

@@ -302,6 +302,13 @@ std::wstring TForm1::ComboBox1Text() const {
     return text;
 }
 
+void TForm1::SetCheckEnabled(bool enabled) { SetButton2Enabled(enabled); }
+void TForm1::TransferStarted(std::int64_t expectedTotal) { IdHTTP1WorkBegin(expectedTotal); }
+void TForm1::TransferProgressed(std::int64_t countSoFar) { IdHTTP1Work(countSoFar); }
+void TForm1::TransferEnded() { IdHTTP1WorkEnd(); }
+bool TForm1::PeriodicCheckOn() const { return CheckBox1Checked(); }
+bool TForm1::SilentInstallChosen() const { return CheckBox3Checked(); }
+
 std::wstring TForm1::ProxyHost() const { return Text(LabeledEdit1); }
 std::wstring TForm1::ProxyPort() const { return Text(LabeledEdit2); }
 std::wstring TForm1::ProxyUser() const { return Text(LabeledEdit3); }
@@ -317,7 +324,7 @@ int TForm1::AskYesNo(const std::wstring& text, const std::wstring& caption) {
 
 int TForm1::AskToInstall(const std::wstring& text) {
     return DsaDialogs().ShowDialog(kConfirmDialogId, {DialogType::Confirmation, text, {kYesButton, kNoButton},
-                                                      kResultYes, kResultNo, {}});
+                                                      IDYES, IDNO, {}});
 }
 
 void TForm1::ShowPlainDialog(std::wstring_view text) { ShowPlainMessage(text); }

@@ -55,9 +55,9 @@ public:
     void Button3Click();  // Close: hides the window
     void Button4Click();  // opens AppPath
     void Label3Click();   // opens the home page
-    void IdHTTP1WorkBegin(std::int64_t expectedTotal) override;
-    void IdHTTP1Work(std::int64_t countSoFar) override;
-    void IdHTTP1WorkEnd() override;
+    void IdHTTP1WorkBegin(std::int64_t expectedTotal);
+    void IdHTTP1Work(std::int64_t countSoFar);
+    void IdHTTP1WorkEnd();
 
     // The update check this window runs.
     bool CheckRunning() const noexcept;
@@ -66,26 +66,27 @@ public:
 
     // The two modes: settings group and Save shown (settings) or hidden (progress).
     void ShowSettings(bool visible) override;
-    void ShowStageDisplay(bool visible) override;  // JvInstallLabel1
-    InstallLabel& StageDisplay() noexcept;          // JvInstallLabel1
+    void ShowStageDisplay(bool visible) override;
+    InstallLabel& StageDisplay() noexcept;
     void SetStageExclusive(int line, StageStyle style, StageMark mark) override;
     void SetStageStyle(int line, StageStyle style, StageMark mark) override;
-    void SetVersionCaption(const std::wstring& text);           // Label2
-    void SetStatusText(const std::wstring& text) override;      // Memo1
-    void AppendStatusLine(const std::wstring& line) override;   // Memo1, one more line
+    // The plug-in's version beside the home page link; the link moves to keep its distance.
+    void SetVersionCaption(const std::wstring& text);
+    void SetStatusText(const std::wstring& text) override;
+    void AppendStatusLine(const std::wstring& line) override;
     std::wstring StatusText() const;
-    void SetProgress(int position) override;                    // ProgressBar1
+    void SetProgress(int position) override;
     int Progress() const;
     void SetProgressMaximum(int maximum);
     int ProgressMaximum() const;
 
-    void ClickButton2();  // as a click on Button2
+    void ClickButton2();  // as the user's click on Check
     bool Button2Enabled() const;
-    void SetButton2Enabled(bool enabled) override;
-    bool CheckBox1Checked() const override;  // periodic checking
-    bool CheckBox2Checked() const;           // do not keep past installers
-    bool CheckBox3Checked() const override;  // silent install
-    void SetIntervalControlsEnabled(bool enabled);  // Label1 and ComboBox1
+    void SetButton2Enabled(bool enabled);
+    bool CheckBox1Checked() const;  // periodic checking
+    bool CheckBox2Checked() const;  // do not keep past installers
+    bool CheckBox3Checked() const;  // silent install
+    void SetIntervalControlsEnabled(bool enabled);  // the interval's list and its label
     // The text of the chosen interval entry ("7" to "1"); empty when none is chosen.
     std::wstring ComboBox1Text() const;
     // The index of the chosen interval entry, -1 when none; an index outside the list chooses none.
@@ -93,10 +94,18 @@ public:
     void SetInterval(int index);
 
     // The proxy boxes as they stand.
-    std::wstring ProxyHost() const override;      // LabeledEdit1
-    std::wstring ProxyPort() const override;      // LabeledEdit2
-    std::wstring ProxyUser() const override;      // LabeledEdit3
-    std::wstring ProxyPassword() const override;  // LabeledEdit4
+    std::wstring ProxyHost() const override;
+    std::wstring ProxyPort() const override;
+    std::wstring ProxyUser() const override;
+    std::wstring ProxyPassword() const override;
+
+    // The check's names for the controls above.
+    void SetCheckEnabled(bool enabled) override;
+    void TransferStarted(std::int64_t expectedTotal) override;
+    void TransferProgressed(std::int64_t countSoFar) override;
+    void TransferEnded() override;
+    bool PeriodicCheckOn() const override;
+    bool SilentInstallChosen() const override;
 
     // What the plug-in opens and starts belongs to this window: the plug-in's own, which lives on
     // the host's thread from start to exit.

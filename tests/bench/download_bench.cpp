@@ -10,6 +10,7 @@
 #include "bench_program.h"
 #include "figures.h"
 #include "file_sink.h"
+#include "plugin/check/download_policy.h"
 #include "plugin/check/http_client.h"
 #include "private_memory.h"
 #include "stopwatch.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr double kTargetRatio = 1.2;
 constexpr double kTargetExtraMiB = 16;
 // The connection's largest read: the reference reads as much at a time.
-constexpr DWORD kBareReadSize = 1024 * 1024;
+constexpr DWORD kBareReadSize = ReadSize::kLargest;
 
 struct Download {
     std::wstring url;
@@ -30,8 +31,8 @@ struct Download {
 int64_t ByConnection(const Download& download) {
     FileSink sink(download.file);
     HttpConnection connection;
-    connection.SetReadTimeout(HttpConnection::kDownloadStallTimeoutMs);
-    connection.GetToSink(download.url, HttpConnection::kInstallerByteLimit,
+    connection.SetReadTimeout(kDownloadStallTimeoutMs);
+    connection.GetToSink(download.url, kInstallerByteLimit,
                          [&sink](const char* bytes, size_t count) { sink.Append(bytes, count); });
     return sink.Size();
 }

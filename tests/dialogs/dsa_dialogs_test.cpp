@@ -61,7 +61,7 @@ protected:
 
     int Prompt() {
         return registry_.ShowDialog(kConfirmDialogId, {DialogType::Confirmation, L"インストールを行いますか？",
-                                                       {kYesButton, kNoButton}, kResultYes, kResultNo, {}});
+                                                       {kYesButton, kNoButton}, IDYES, IDNO, {}});
     }
 
     MessageDialogAnswer answer_;
@@ -77,8 +77,8 @@ TEST_F(DsaDialogsTest, NoRecordReadsFalseAndZero) {
 }
 
 TEST_F(DsaDialogsTest, ATickedNoIsRememberedAndAnsweredWithoutShowingUntilCleared) {
-    answer_ = {kResultNo, true};
-    EXPECT_EQ(Prompt(), kResultNo);
+    answer_ = {IDNO, true};
+    EXPECT_EQ(Prompt(), IDNO);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].checkBoxCaption, L"今後このVerでは通知しない.");
     EXPECT_EQ(shown_[0].text, L"インストールを行いますか？");
@@ -90,23 +90,23 @@ TEST_F(DsaDialogsTest, ATickedNoIsRememberedAndAnsweredWithoutShowingUntilCleare
                              defaultValue, &size), ERROR_SUCCESS);
     EXPECT_STREQ(defaultValue, L"");
 
-    answer_ = {kResultYes, true};
-    EXPECT_EQ(Prompt(), kResultNo);  // the stored answer, nothing shown
+    answer_ = {IDYES, true};
+    EXPECT_EQ(Prompt(), IDNO);  // the stored answer, nothing shown
     EXPECT_EQ(shown_.size(), 1u);
 
-    registry_.SetState(kConfirmDialogId, false, kResultYes);
+    registry_.SetState(kConfirmDialogId, false, IDYES);
     EXPECT_EQ(RecordDword(L"DSA_State"), 0u);
     EXPECT_EQ(RecordDword(L"LastResult"), 7u);  // clearing leaves the answer
     const DsaState cleared = registry_.GetState(kConfirmDialogId);
     EXPECT_FALSE(cleared.dontShow);
     EXPECT_EQ(cleared.lastResult, 0);
-    EXPECT_EQ(Prompt(), kResultYes);
+    EXPECT_EQ(Prompt(), IDYES);
     EXPECT_EQ(shown_.size(), 2u);
 }
 
 TEST_F(DsaDialogsTest, AnUntickedAnswerWritesNothing) {
-    answer_ = {kResultYes, false};
-    EXPECT_EQ(Prompt(), kResultYes);
+    answer_ = {IDYES, false};
+    EXPECT_EQ(Prompt(), IDYES);
     EXPECT_FALSE(RecordExists());
 }
 
@@ -163,7 +163,7 @@ TEST_F(DsaDialogsTest, RegistrationRulesAndTheirMessages) {
 TEST_F(DsaDialogsTest, AKeyThatCannotBeCreatedIsReportedAfterTheDialogClosed) {
     const std::wstring tooLong(300, L'n');  // a key name may not exceed 255 characters
     registry_.RegisterDialog(7, tooLong, L"", {HKEY_CURRENT_USER, kTestStore}, kConfirmCheckMarkKind);
-    answer_ = {kResultNo, true};
+    answer_ = {IDNO, true};
     EXPECT_EQ(ErrorOf([&] { registry_.ShowDialog(7, {}); }),
               L"Unable to create key " + std::wstring(kTestStore) + L"\\" + tooLong);
     EXPECT_EQ(shown_.size(), 1u);

@@ -18,7 +18,7 @@ TEST(MessageDialogs, PlainAndErrorDialogsShowTheTextWithOneOkButton) {
         std::wstring_view caption;
         bool icon;
     } cases[] = {
-        {[](std::wstring_view text) { EXPECT_EQ(ShowPlainMessage(text), kResultOk); }, kPlainDialogCaption, false},
+        {[](std::wstring_view text) { EXPECT_EQ(ShowPlainMessage(text), IDOK); }, kPlainDialogCaption, false},
         {[](std::wstring_view text) { ShowErrorMessage(text); }, kErrorDialogCaption, true},
     };
     for (const auto& c : cases) {
@@ -40,11 +40,11 @@ TEST(MessageDialogs, KeysPressTheDefaultAndTheCancelButton) {
     const struct {
         UINT key;
         int result;
-    } cases[] = {{VK_RETURN, kResultYes}, {VK_ESCAPE, kResultNo}};
+    } cases[] = {{VK_RETURN, IDYES}, {VK_ESCAPE, IDNO}};
     for (const auto& c : cases) {
         DialogAnswerer answerer(std::wstring(kConfirmationDialogCaption), DialogAction{false, L"", c.key});
         const MessageDialogAnswer answer = ShowMessageDialog(
-            {DialogType::Confirmation, L"インストールを行いますか？", {kYesButton, kNoButton}, kResultYes, kResultNo, {}});
+            {DialogType::Confirmation, L"インストールを行いますか？", {kYesButton, kNoButton}, IDYES, IDNO, {}});
         EXPECT_TRUE(answerer.Seen().found);
         EXPECT_EQ(answer.result, c.result) << c.key;
     }
@@ -57,10 +57,10 @@ TEST(MessageDialogs, TheConfirmationPromptStoresATickedAnswer) {
     registry.RegisterCheckMarkText(kConfirmCheckMarkKind, std::wstring(kConfirmCheckMarkText));
     registry.RegisterDialog(kConfirmDialogId, L"Confirm", L"", {HKEY_CURRENT_USER, kStore}, kConfirmCheckMarkKind);
     const MessageDialogRequest request{DialogType::Confirmation, L"インストールを行いますか？",
-                                       {kYesButton, kNoButton}, kResultYes, kResultNo, {}};
+                                       {kYesButton, kNoButton}, IDYES, IDNO, {}};
     {
         DialogAnswerer answerer(std::wstring(kConfirmationDialogCaption), DialogAction{true, L"いいえ(&N)"});
-        EXPECT_EQ(registry.ShowDialog(kConfirmDialogId, request), kResultNo);
+        EXPECT_EQ(registry.ShowDialog(kConfirmDialogId, request), IDNO);
         const auto& seen = answerer.Seen();
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(seen.text, L"インストールを行いますか？");
@@ -70,7 +70,7 @@ TEST(MessageDialogs, TheConfirmationPromptStoresATickedAnswer) {
     }
     const DsaState stored = registry.GetState(kConfirmDialogId);
     EXPECT_TRUE(stored.dontShow);
-    EXPECT_EQ(stored.lastResult, kResultNo);
+    EXPECT_EQ(stored.lastResult, IDNO);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kStore);
 }
 

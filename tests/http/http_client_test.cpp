@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/cancellation.h"
+#include "plugin/check/download_policy.h"
 
 namespace kelvane {
 namespace {
@@ -64,7 +65,7 @@ HttpConnection::BodySink AppendTo(std::string& buffer) {
 }
 
 void Fetch(HttpConnection& connection, const std::wstring& path, std::string& buffer,
-           int64_t byteLimit = HttpConnection::kInstallerByteLimit) {
+           int64_t byteLimit = kInstallerByteLimit) {
     connection.GetToSink(ServerUrl(path), byteLimit, AppendTo(buffer));
 }
 
@@ -184,7 +185,7 @@ TEST_F(HttpConnectionTest, ReportsProgressThatEndsFull) {
 TEST_F(HttpConnectionTest, HandsAFewMiBToTheSinkByteForByte) {
     std::string buffer;
     size_t chunks = 0;
-    connection.GetToSink(ServerUrl(L"/mixed.bin"), HttpConnection::kInstallerByteLimit,
+    connection.GetToSink(ServerUrl(L"/mixed.bin"), kInstallerByteLimit,
                          [&](const char* bytes, size_t count) {
                              buffer.append(bytes, count);
                              ++chunks;
@@ -207,7 +208,7 @@ TEST_F(HttpConnectionTest, AnExceptionOfTheSinkEndsTheTransferUnchanged) {
     int ends = 0;
     connection.SetWorkEvents({nullptr, nullptr, [&] { ++ends; }});
     std::string written;
-    EXPECT_THROW(connection.GetToSink(ServerUrl(L"/mixed.bin"), HttpConnection::kInstallerByteLimit,
+    EXPECT_THROW(connection.GetToSink(ServerUrl(L"/mixed.bin"), kInstallerByteLimit,
                                       [&](const char* bytes, size_t count) {
                                           if (!written.empty()) throw DiskFull();
                                           written.assign(bytes, count);
@@ -360,7 +361,7 @@ TEST_F(HttpConnectionTest, HandlesWindowMessagesWhileATransferWaitsOrRunsAtFullS
                                   },
                                   nullptr, nullptr});
         std::string buffer;
-        connection.GetToSink(ServerUrl(c.path), HttpConnection::kInstallerByteLimit,
+        connection.GetToSink(ServerUrl(c.path), kInstallerByteLimit,
                              [&](const char* bytes, size_t count) {
                                  buffer.append(bytes, count);
                                  Sleep(c.sinkPauseMs);
@@ -411,7 +412,7 @@ TEST_F(HttpConnectionTest, CancelledTransfersEndAtTheirNextWakeUp) {
                                [&](int64_t) { callsAfterStop += stopped; }, [&] { callsAfterStop += stopped; }});
         if (!c.duringBody) probe.Post(stop);
         const Stopwatch watch;
-        EXPECT_THROW(doomed->GetToSink(ServerUrl(c.path), HttpConnection::kInstallerByteLimit,
+        EXPECT_THROW(doomed->GetToSink(ServerUrl(c.path), kInstallerByteLimit,
                                        [&](const char*, size_t) { callsAfterStop += stopped; }),
                      OperationCancelled);
         EXPECT_LT(watch.Ms(), 3000 - kSlackMs);

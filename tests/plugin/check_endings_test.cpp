@@ -92,7 +92,7 @@ TEST_F(CheckEndings, ADeclineWithTheTickKeepsTimerChecksQuietButTheUsersOwnCheck
                        .status = L"インストールを中止しました。"});
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
     EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
-    EXPECT_EQ(ConfirmationRecord(), (std::pair{1, 7}));
+    EXPECT_EQ(ConfirmationRecord(), (std::pair{1, IDNO}));
 
     // A week later the timer's check is due again.
     ::SetEnvironmentVariableW(L"KELVANE_TEST_TODAY", L"2026-12-23");
@@ -106,7 +106,7 @@ TEST_F(CheckEndings, ADeclineWithTheTickKeepsTimerChecksQuietButTheUsersOwnCheck
 
     run = RunMenuCheck({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kNo)});
     EXPECT_EQ(AnsweredDialogs(run).size(), 2u) << run.Text();
-    EXPECT_EQ(ConfirmationRecord(), (std::pair{0, 7}));  // the tick cleared, the answer kept
+    EXPECT_EQ(ConfirmationRecord(), (std::pair{0, IDNO}));  // the tick cleared, the answer kept
 }
 
 struct ReleaseNotesCase {

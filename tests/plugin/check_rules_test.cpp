@@ -108,36 +108,18 @@ TEST(CheckFlow, ComparesVersionsAsNumbers) {
 TEST(CheckFlow, ATimerCheckStaysQuietOnlyAfterADeclineWithTheTick) {
     const struct {
         int32_t confirm, newest;
-        int stored;
+        bool declinedWithTick;
         bool quiet;
     } cases[] = {
-        {2700000, 2700000, 7, true},
-        {2800000, 2700000, 7, true},
-        {2700000, 2700000, 6, false},   // Yes with the tick asks again
-        {2700000, 2700000, 0, false},   // no tick
-        {1, 2700000, 7, false},         // first check: Confirm still 1
-        {2650300, 2700000, 7, false},   // a newer version than the one declined
+        {2700000, 2700000, true, true},
+        {2800000, 2700000, true, true},
+        {2700000, 2700000, false, false},  // Yes with the tick, or no tick: asks again
+        {1, 2700000, true, false},         // first check: Confirm still 1
+        {2650300, 2700000, true, false},   // a newer version than the one declined
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(StaysQuiet(row.confirm, row.newest, row.stored), row.quiet) << row.confirm << " " << row.stored;
-    }
-}
-
-TEST(CheckFlow, DownloadGivesUpAfterTheMirrorsThePageCanOfferPlusTwoRetries) {
-    const struct {
-        int32_t count, highestMirror;
-        int64_t attempts;  // failed attempts until the download is given up
-    } cases[] = {
-        {0, 0, 3},
-        {3, 3, 6},
-        {5, 2, 5},                  // fewer mirrors than "count=" says
-        {INT32_MAX, 0, 3},          // a huge count with one mirror ends all the same
-        {INT32_MAX, INT32_MAX - 1, int64_t{INT32_MAX} + 2},  // no overflow in the count
-        {-1, 0, 2},
-    };
-    for (const auto& row : cases) {
-        EXPECT_FALSE(DownloadGivenUp(row.attempts - 2, row.count, row.highestMirror)) << row.count;
-        EXPECT_TRUE(DownloadGivenUp(row.attempts - 1, row.count, row.highestMirror)) << row.count;
+        EXPECT_EQ(StaysQuiet(row.confirm, row.newest, row.declinedWithTick), row.quiet)
+            << row.confirm << " " << row.declinedWithTick;
     }
 }
 

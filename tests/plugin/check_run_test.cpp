@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kAnswerYes = 6, kAnswerNo = 7;
-
 // Records what the check shows; says No to the release notes and Yes to the install. When the
 // check says it digests, another program opens the installer without sharing it.
 class LockingWindow final : public CheckWindow {
@@ -37,20 +35,20 @@ public:
     void SetStageExclusive(int line, StageStyle style, StageMark mark) override { stages.SetExclusive(line, style, mark); }
     void SetStageStyle(int line, StageStyle style, StageMark mark) override { stages.SetStyle(line, style, mark); }
     void SetProgress(int) override {}
-    void SetButton2Enabled(bool enabled) override { checkEnabled = enabled; }
+    void SetCheckEnabled(bool enabled) override { checkEnabled = enabled; }
     void Show() override {}
-    void IdHTTP1WorkBegin(std::int64_t) override {}
-    void IdHTTP1Work(std::int64_t) override {}
-    void IdHTTP1WorkEnd() override {}
+    void TransferStarted(std::int64_t) override {}
+    void TransferProgressed(std::int64_t) override {}
+    void TransferEnded() override {}
     std::wstring ProxyHost() const override { return L""; }
     std::wstring ProxyPort() const override { return L""; }
     std::wstring ProxyUser() const override { return L""; }
     std::wstring ProxyPassword() const override { return L""; }
-    bool CheckBox1Checked() const override { return true; }
-    bool CheckBox3Checked() const override { return true; }
+    bool PeriodicCheckOn() const override { return true; }
+    bool SilentInstallChosen() const override { return true; }
     HWND ApplicationWindow() const noexcept override { return nullptr; }
-    int AskYesNo(const std::wstring&, const std::wstring&) override { return kAnswerNo; }
-    int AskToInstall(const std::wstring&) override { return kAnswerYes; }
+    int AskYesNo(const std::wstring&, const std::wstring&) override { return IDNO; }
+    int AskToInstall(const std::wstring&) override { return IDYES; }
     void ShowPlainDialog(std::wstring_view text) override { dialogs.emplace_back(text); }
     void ShowErrorDialog(std::wstring_view text) override { errors.emplace_back(text); }
 

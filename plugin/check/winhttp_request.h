@@ -1,0 +1,63 @@
+// One WinHTTP request in asynchronous mode: its handle, what it shares with WinHTTP's callback
+// and the wait for each operation, during which the calling window thread keeps handling its
+// messages. The connection (http_client.h) sends it and reads its body.
+#pragma once
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <functional>
+#include <string>
+
+#include "common/unique_handle.h"
+
+namespace kelvane {
+
+using UniqueInternet = UniqueHandle<NullHandleTraits<HINTERNET, &::WinHttpCloseHandle>>;
+
+// An HttpError for a failed operation on the address, with the reason the system's code gives.
+[[noreturn]] void ThrowRequestError(const std::wstring& url, const wchar_t* operation, DWORD code);
+// The same with the calling thread's last error.
+[[noreturn]] void ThrowLastError(const std::wstring& url, const wchar_t* operation);
+
+class RequestState;
+
+class Request {
+public:
+    // Asked at every wake-up of a wait: true ends the transfer with OperationCancelled.
+    using StopQuery = std::function<bool()>;
+
+    // A GET of the path (with its query) on the connection, notifying every completion.
+    Request(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure, StopQuery stopped);
+    // Closing cancels what is in progress where WinHTTP can; a callback that comes later still
+    // finds its state.
+    ~Request();
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+
+    HINTERNET get() const noexcept { return handle_; }
+    // The buffer for the next read, at least this large, valid until the next call. WinHTTP may
+    // still write into it after the request is closed, so it lives as long as the callback's state.
+    char* Buffer(DWORD size);
+
+    // Raises an HttpError naming the option when WinHTTP refuses it.
+    void SetOption(DWORD option, void* value, DWORD size, const wchar_t* what);
+
+    // Waits for the completion of the operation just started, handling window messages; returns
+    // the byte count it reports. With a time-out, fails after that many milliseconds without news
+    // from WinHTTP. Ends with OperationCancelled as soon as a wake-up finds the transfer stopped or
+    // a WM_QUIT, which stays posted for the thread's own message loop.
+    DWORD Await(const wchar_t* operation, int timeoutMs);
+
+private:
+    void HandleMessages();
+    void Close() noexcept;
+
+    std::wstring url_;
+    StopQuery stopped_;
+    HINTERNET handle_ = nullptr;
+    RequestState* state_ = nullptr;
+    ULONGLONG messagesHandled_;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,73 @@
+#include "plugin/check/download_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvane {
+namespace {
+
+TEST(DownloadPolicy, ReadsGrowAfterQuickOnesAndShrinkAfterSlowOnesWithinTheirBounds) {
+    const struct {
+        const char* what;
+        std::vector<uint64_t> elapsedMs;
+        uint32_t next;
+    } cases[] = {
+        {"the first read", {}, 8 * 1024},
+        {"quick", {50}, 16 * 1024},
+        {"neither quick nor slow", {51, 249}, 8 * 1024},
+        {"slow at the smallest", {250}, 8 * 1024},
+        {"quick then slow", {0, 0, 250}, 16 * 1024},
+        {"up to the largest", {0, 0, 0, 0, 0, 0, 0}, 1024 * 1024},
+        {"no further", {0, 0, 0, 0, 0, 0, 0, 0}, 1024 * 1024},
+        {"a stall after the largest", {0, 0, 0, 0, 0, 0, 0, 60000}, 512 * 1024},
+    };
+    for (const auto& row : cases) {
+        ReadSize size;
+        for (const uint64_t elapsed : row.elapsedMs) size.Completed(elapsed);
+        EXPECT_EQ(size.Next(), row.next) << row.what;
+    }
+}
+
+TEST(DownloadPolicy, OnlyAWholeAnswerWithSomethingInItSucceedsAndOnlyATooLargeOneIsThrownAway) {
+    const struct {
+        AttemptEnd end;
+        bool received;
+        bool failed, kept;
+    } cases[] = {
+        {AttemptEnd::Answered, true, false, true},
+        {AttemptEnd::Answered, false, true, true},  // empty: a mirror cannot keep the check asking
+        {AttemptEnd::Broken, true, true, true},     // cut short or stalled: the digest tells
+        {AttemptEnd::Broken, false, true, true},
+        {AttemptEnd::TooLarge, true, true, false},
+        {AttemptEnd::TooLarge, false, true, false},  // refused on its announced length
+        {AttemptEnd::NoMirror, false, true, true},
+    };
+    for (const auto& row : cases) {
+        const AttemptVerdict verdict = JudgeAttempt(row.end, row.received);
+        EXPECT_EQ(verdict.failed, row.failed) << static_cast<int>(row.end) << " " << row.received;
+        EXPECT_EQ(verdict.keepReceived, row.kept) << static_cast<int>(row.end) << " " << row.received;
+    }
+}
+
+TEST(DownloadPolicy, GivesUpAfterTheMirrorsThePageCanOfferPlusTwoRetries) {
+    const struct {
+        int32_t count, highestMirror;
+        int64_t attempts;  // failed attempts until the download is given up
+    } cases[] = {
+        {0, 0, 3},
+        {3, 3, 6},
+        {5, 2, 5},                  // fewer mirrors than "count=" says
+        {INT32_MAX, 0, 3},          // a huge count with one mirror ends all the same
+        {INT32_MAX, INT32_MAX - 1, int64_t{INT32_MAX} + 2},  // no overflow in the count
+        {-1, 0, 2},
+    };
+    for (const auto& row : cases) {
+        EXPECT_FALSE(DownloadGivenUp(row.attempts - 2, row.count, row.highestMirror)) << row.count;
+        EXPECT_TRUE(DownloadGivenUp(row.attempts - 1, row.count, row.highestMirror)) << row.count;
+    }
+}
+
+}  // namespace
+}  // namespace kelvane
