@@ -10,7 +10,7 @@
 
 #include "common/unique_handle.h"
 #include "host/host_report.h"
-#include "plugin/window/install_label.h"
+#include "plugin/window/install_label_message.h"
 
 namespace kelvane::standin {
 namespace {
@@ -69,7 +69,7 @@ std::wstring StageLinesOf(HWND display) {
     static constexpr const wchar_t* kMarks[] = {L"none", L"current", L"finished"};
     std::wstring text;
     for (WPARAM line = 0;; ++line) {
-        const LRESULT look = ::SendMessageW(display, kelvane::InstallLabel::kGetLineLook, line, 0);
+        const LRESULT look = ::SendMessageW(display, kelvane::kGetStageLineLook, line, 0);
         if (look < 0) return text;
         if (!text.empty()) text += L",";
         text += std::wstring(kStyles[look & 1]) + L":" + kMarks[std::min<LRESULT>((look >> 8) & 0xFF, 2)];
@@ -79,7 +79,7 @@ std::wstring StageLinesOf(HWND display) {
 std::wstring ContentOf(HWND control) {
     const std::wstring className = ClassOf(control);
     if (className == PROGRESS_CLASSW) return ProgressOf(control);
-    if (className == kelvane::InstallLabel::kClassName) return StageLinesOf(control);
+    if (className == kelvane::kInstallLabelClassName) return StageLinesOf(control);
     return TextOf(control);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/window/stage_lines.h"
+#include "plugin/check/stage_lines.h"
 
 namespace kelvane {
 

@@ -18,7 +18,7 @@
 #include "plugin/check/check_run.h"
 #include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/dialogs/message_dialogs.h"
-#include "plugin/dialogs/settings_file.h"
+#include "plugin/settings/settings_file.h"
 
 namespace kelvane {
 namespace {

@@ -7,10 +7,10 @@
 #include "common/boundary.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
-#include "plugin/dialogs/device_context.h"
-#include "plugin/dialogs/plugin_module.h"
-#include "plugin/dialogs/visual_styles.h"
-#include "plugin/dialogs/window_fonts.h"
+#include "plugin/gui/device_context.h"
+#include "plugin/gui/plugin_module.h"
+#include "plugin/gui/visual_styles.h"
+#include "plugin/gui/window_fonts.h"
 
 namespace kelvane {
 namespace {

@@ -21,8 +21,8 @@
 #include "plugin/entry/periodic_check.h"
 #include "plugin/entry/plugin_info.h"
 #include "plugin/check/shared_random.h"
-#include "plugin/dialogs/plugin_module.h"
-#include "plugin/dialogs/visual_styles.h"
+#include "plugin/gui/plugin_module.h"
+#include "plugin/gui/visual_styles.h"
 #include "plugin/entry/working_folders.h"
 
 namespace kelvane {

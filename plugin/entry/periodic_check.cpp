@@ -4,7 +4,7 @@
 #include "plugin/check/check_schedule.h"
 #include "plugin/check/file_date_stamp.h"
 #include "plugin/window/form1.h"
-#include "plugin/dialogs/settings_file.h"
+#include "plugin/settings/settings_file.h"
 
 namespace kelvane {
 namespace {

@@ -15,13 +15,13 @@
 #include "plugin/window/form1_layout.h"
 #include "plugin/window/keyboard_navigation.h"
 #include "plugin/dialogs/message_dialogs.h"
-#include "plugin/dialogs/password_protection.h"
-#include "plugin/dialogs/setting_values.h"
-#include "plugin/dialogs/settings_file.h"
+#include "plugin/settings/password_protection.h"
+#include "plugin/settings/setting_values.h"
+#include "plugin/settings/settings_file.h"
 #include "plugin/check/update_check.h"
-#include "plugin/dialogs/visual_styles.h"
+#include "plugin/gui/visual_styles.h"
 #include "plugin/window/window_class.h"
-#include "plugin/dialogs/window_fonts.h"
+#include "plugin/gui/window_fonts.h"
 
 namespace kelvane {
 namespace {

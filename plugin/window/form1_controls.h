@@ -1,8 +1,6 @@
-// Control ids of the plug-in's window, so that code outside the window (the stand-in host that
-// reports the window's state, the tests) can find each control by name.
+// Control ids of the plug-in's window, the one list of its controls: code outside the window (the
+// tests, the benchmark) finds each control by the name its enumerator gives it.
 #pragma once
-
-#include <iterator>
 
 namespace kelvane::form1 {
 
@@ -34,17 +32,7 @@ enum ControlId : int {
     Button3,
 };
 
-// The control's name as the window's code calls it ("Button2"), or null for an unknown id.
-constexpr const wchar_t* ControlName(int id) {
-    constexpr const wchar_t* kNames[] = {
-        L"GroupBox1",    L"LabeledEdit1",      L"LabeledEdit2",      L"LabeledEdit3",      L"LabeledEdit4",
-        L"LabeledEdit1Label", L"LabeledEdit2Label", L"LabeledEdit3Label", L"LabeledEdit4Label", L"CheckBox1",
-        L"ComboBox1",    L"Label1",            L"CheckBox2",         L"CheckBox3",         L"JvInstallLabel1",
-        L"ProgressBar1", L"Memo1",             L"Label2",            L"Label3",            L"Button4",
-        L"Button2",      L"Button1",           L"Button3",
-    };
-    static_assert(std::size(kNames) == Button3 - GroupBox1 + 1, "a name for every control");
-    return id >= GroupBox1 && id <= Button3 ? kNames[id - GroupBox1] : nullptr;
-}
+// The ids run from the first control to the last without a gap.
+inline constexpr int kControlCount = Button3 - GroupBox1 + 1;
 
 }  // namespace kelvane::form1

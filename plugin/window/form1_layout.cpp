@@ -7,8 +7,8 @@
 
 #include "build_settings.h"
 #include "common/win32_error.h"
-#include "plugin/dialogs/settings_file.h"
-#include "plugin/dialogs/window_fonts.h"
+#include "plugin/settings/settings_file.h"
+#include "plugin/gui/window_fonts.h"
 
 namespace kelvane {
 namespace {

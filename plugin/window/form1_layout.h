@@ -23,7 +23,7 @@ public:
     void Clear() noexcept { handles_.fill(nullptr); }
 
 private:
-    std::array<HWND, form1::Button3 - form1::GroupBox1 + 1> handles_{};
+    std::array<HWND, form1::kControlCount> handles_{};
 };
 
 // Creates every control on form, in keyboard order, with font; the classes of the group panel

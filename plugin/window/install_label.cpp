@@ -1,8 +1,8 @@
 #include "plugin/window/install_label.h"
 
-#include "plugin/dialogs/device_context.h"
+#include "plugin/gui/device_context.h"
 #include "plugin/window/stage_marks.h"
-#include "plugin/dialogs/window_fonts.h"
+#include "plugin/gui/window_fonts.h"
 
 namespace kelvane {
 namespace {
@@ -65,7 +65,7 @@ LRESULT InstallLabel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             ::EndPaint(Handle(), &paint);
             return 0;
         }
-        case kGetLineLook:
+        case kGetStageLineLook:
             return LineLook(wParam);
         default:
             return DefaultHandling(message, wParam, lParam);

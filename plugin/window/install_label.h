@@ -5,18 +5,15 @@
 #include <windows.h>
 
 #include "common/unique_handle.h"
-#include "plugin/window/stage_lines.h"
+#include "plugin/check/stage_lines.h"
+#include "plugin/window/install_label_message.h"
 #include "plugin/window/window_base.h"
 
 namespace kelvane {
 
 class InstallLabel final : public WindowBase {
 public:
-    static constexpr const wchar_t* kClassName = L"KelvaneInstallLabel";
-    // Asks the control how a line looks, for programs that read the window as a user sees it:
-    // wParam is the line; the result holds the style in its low byte (0 plain, 1 bold) and the
-    // mark plus one in the next (0 none, 1 current, 2 finished), or -1 for no such line.
-    static constexpr UINT kGetLineLook = WM_USER + 1;
+    static constexpr const wchar_t* kClassName = kInstallLabelClassName;
     InstallLabel() = default;
 
     // Creates the control as a visible child of parent; the class must be registered.

@@ -1,7 +1,7 @@
 #include "plugin/window/stage_marks.h"
 
 #include "common/unique_handle.h"
-#include "plugin/dialogs/device_context.h"
+#include "plugin/gui/device_context.h"
 
 namespace kelvane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "plugin/window/stage_lines.h"
+#include "plugin/check/stage_lines.h"
 
 namespace kelvane {
 

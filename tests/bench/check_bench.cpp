@@ -22,7 +22,7 @@
 #include "plugin/check/check_flow.h"
 #include "plugin/window/form1.h"
 #include "plugin/window/form1_controls.h"
-#include "plugin/dialogs/plugin_module.h"
+#include "plugin/gui/plugin_module.h"
 #include "stopwatch.h"
 
 namespace kelvane::bench {

@@ -1,5 +1,5 @@
-#include "plugin/dialogs/plugin_module.h"
-#include "plugin/dialogs/visual_styles.h"
+#include "plugin/gui/plugin_module.h"
+#include "plugin/gui/visual_styles.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/dialogs/password_protection.h"
+#include "plugin/settings/password_protection.h"
 
 #include <gtest/gtest.h>
 

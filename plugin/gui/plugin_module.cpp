@@ -1,4 +1,4 @@
-#include "plugin/dialogs/plugin_module.h"
+#include "plugin/gui/plugin_module.h"
 
 namespace kelvane {
 namespace {

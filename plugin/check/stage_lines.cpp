@@ -1,4 +1,4 @@
-#include "plugin/window/stage_lines.h"
+#include "plugin/check/stage_lines.h"
 
 #include <stdexcept>
 

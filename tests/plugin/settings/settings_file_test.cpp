@@ -1,4 +1,4 @@
-#include "plugin/dialogs/settings_file.h"
+#include "plugin/settings/settings_file.h"
 
 #include <windows.h>
 
@@ -44,19 +44,25 @@ protected:
     std::wstring folder_, appPath_;
 };
 
-TEST_F(SettingsFileTest, EveryKeyReadsItsDefaultWithoutAFile) {
+constexpr SettingKey kEveryKey[] = {
+    kProxySetting,  kPortSetting,   kUserSetting,      kPassSetting,    kEveryCheckSetting, kDayCheckSetting,
+    kOldExeEraseSetting, kSilentSetting, kCheckTimeSetting, kConfirmSetting, kPageSerialSetting,
+};
+
+// What the defaults mean is the window's and the check's to show; here, that a missing file,
+// section or key each reads as the default its key names.
+TEST_F(SettingsFileTest, AKeyMissingInAnyWayReadsAsItsOwnDefault) {
     const SettingsFile file(appPath_);
     EXPECT_EQ(file.Path(), appPath_ + L"\\Kelvane.ini");
-    const struct {
-        SettingKey setting;
-        const wchar_t* expected;
-    } cases[] = {
-        {kProxySetting, L""},         {kPortSetting, L""},      {kUserSetting, L""},
-        {kPassSetting, L""},          {kEveryCheckSetting, L"True"}, {kDayCheckSetting, L"0"},
-        {kOldExeEraseSetting, L"True"}, {kSilentSetting, L"True"}, {kCheckTimeSetting, L"0"},
-        {kConfirmSetting, L"1"},
+    const auto expectDefaults = [&file](const char* missing) {
+        for (const SettingKey& setting : kEveryKey)
+            EXPECT_EQ(file.Read(setting), setting.defaultValue) << missing << ": " << ToUtf8(setting.key);
     };
-    for (const auto& c : cases) EXPECT_EQ(file.Read(c.setting), c.expected) << ToUtf8(c.setting.key);
+    expectDefaults("no file");
+    file.Write(SettingKey{L"Other", L"Key", L""}, L"x");
+    expectDefaults("no section");
+    for (const wchar_t* section : {L"Set", L"BeckyVer"}) file.Write(SettingKey{section, L"Other", L""}, L"x");
+    expectDefaults("no key");
 }
 
 TEST_F(SettingsFileTest, ValuesSurviveInTheirSectionsAndAnEmptyValueIsKept) {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "plugin/dialogs/plugin_module.h"
-#include "plugin/dialogs/visual_styles.h"
+#include "plugin/gui/plugin_module.h"
+#include "plugin/gui/visual_styles.h"
 
 namespace kelvane::testing {
 

@@ -1,7 +1,7 @@
-#include "plugin/dialogs/window_fonts.h"
+#include "plugin/gui/window_fonts.h"
 
 #include "common/win32_error.h"
-#include "plugin/dialogs/device_context.h"
+#include "plugin/gui/device_context.h"
 
 namespace kelvane {
 

@@ -70,6 +70,16 @@ TEST_F(FormTest, IsCreatedHiddenWithEveryControlCaptionedAndInItsInitialState) {
     EXPECT_EQ(form->Progress(), 0);
 }
 
+// A control left out of the layout, or kept under another's id, would leave the window's code
+// talking to no control or to the wrong one.
+TEST_F(FormTest, EveryControlOfTheListIsMadeAndAnswersToItsOwnId) {
+    for (int id = GroupBox1; id < GroupBox1 + kControlCount; ++id) {
+        HWND control = Control(id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_EQ(::GetDlgCtrlID(control), id);
+    }
+}
+
 // The buttons come from common controls 6 (which alone knows the ideal size of a button), not
 // from the system's classic classes: the module's manifest was in force when they were made.
 TEST_F(FormTest, ControlsAreMadeByCommonControls6) {

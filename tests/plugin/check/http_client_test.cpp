@@ -1,4 +1,4 @@
-#include "plugin/check/http_client.h"
+#include "http_client_fixture.h"
 
 #include <windows.h>
 
@@ -6,14 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,88 +15,11 @@
 #include "common/cancellation.h"
 #include "plugin/check/download_policy.h"
 
-namespace kelvane {
+namespace kelvane::testing_http {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-constexpr int64_t kBigSize = 16 * 16384;
-// Where the behaviour, not the constant, is tested: short, so the suite stays quick.
-constexpr int kShortTimeoutMs = 1000;
-// What a server's silence must stay below when a time-out or a cancellation is to end the wait.
-constexpr int64_t kSlackMs = 1000;
-// The connection's time-outs count on the system tick, the stopwatch on the performance counter:
-// a wait that ran its full time may read up to one tick short.
-constexpr int64_t kTickMs = 16;
-
-// The first bytes of big.bin, which repeats "0123456789abcdef".
-std::string BigBody(int64_t size) {
-    std::string body;
-    while (static_cast<int64_t>(body.size()) < size) body += "0123456789abcdef";
-    return body.substr(0, static_cast<size_t>(size));
-}
-
-std::wstring Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::wstring(value, value + std::strlen(value)) : std::wstring();
-}
-
-std::wstring ServerUrl(const std::wstring& path) { return L"http://127.0.0.1:" + Env("KELVANE_TEST_SERVER_PORT") + path; }
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-std::string Echo(HttpConnection& connection) { return Narrow(connection.GetText(ServerUrl(L"/echo"))); }
-
-void UseProxy(HttpConnection& connection, const std::wstring& password) {
-    // By name: a proxy written as the same address as the server is not seen as one by every WinHTTP.
-    connection.ApplyCheckSettings(L"localhost", Env("KELVANE_TEST_PROXY_PORT"), Env("KELVANE_TEST_PROXY_USER"), password);
-}
-
-// Appends the body to the buffer, as a download writing its file would.
-HttpConnection::BodySink AppendTo(std::string& buffer) {
-    return [&buffer](const char* bytes, size_t count) { buffer.append(bytes, count); };
-}
-
-void Fetch(HttpConnection& connection, const std::wstring& path, std::string& buffer,
-           int64_t byteLimit = kInstallerByteLimit) {
-    connection.GetToSink(ServerUrl(path), byteLimit, AppendTo(buffer));
-}
-
-struct Stopwatch {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    int64_t Ms() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    }
-};
-
-bool IsPrefixOf(const std::string& part, const std::string& whole) { return whole.starts_with(part); }
-
-// A few MiB in which every byte value occurs and no stretch repeats, so that a chunk lost,
-// doubled or out of place shows; written into the served folder once per run.
-const std::string& MixedBody() {
-    static const std::string body = [] {
-        std::mt19937 random(20240611);
-        std::string bytes((3 << 20) + 12345, '\0');
-        for (char& b : bytes) b = static_cast<char>(random());
-        return bytes;
-    }();
-    return body;
-}
-
-class HttpConnectionTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        // The server's folder as Wine shows the Linux file system.
-        std::ofstream file(std::filesystem::path(L"Z:" + Env("KELVANE_TEST_SERVER_ROOT")) / "mixed.bin", std::ios::binary);
-        file.write(MixedBody().data(), static_cast<std::streamsize>(MixedBody().size()));
-    }
-    void SetUp() override {
-        ASSERT_FALSE(Env("KELVANE_TEST_SERVER_PORT").empty()) << "run through tools/with-test-servers.sh";
-        connection.ApplyCheckSettings(L"", L"", L"", L"");
-    }
-    HttpConnection connection;
-};
 
 TEST_F(HttpConnectionTest, SendsTheProductsHeadersWithoutProxy) {
     connection.SetReferer(L"http://referer.example/page.html");
@@ -436,4 +353,4 @@ TEST_F(HttpConnectionTest, CancelledTransfersEndAtTheirNextWakeUp) {
 }
 
 }  // namespace
-}  // namespace kelvane
+}  // namespace kelvane::testing_http

@@ -1,4 +1,4 @@
-#include "plugin/dialogs/setting_values.h"
+#include "plugin/settings/setting_values.h"
 
 #include <optional>
 

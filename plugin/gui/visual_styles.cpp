@@ -1,9 +1,9 @@
-#include "plugin/dialogs/visual_styles.h"
+#include "plugin/gui/visual_styles.h"
 
 #include <commctrl.h>
 
 #include "common/unique_handle.h"
-#include "plugin/dialogs/plugin_module.h"
+#include "plugin/gui/plugin_module.h"
 
 namespace kelvane {
 namespace {

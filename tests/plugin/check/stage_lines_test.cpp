@@ -1,17 +1,22 @@
-#include "plugin/window/stage_lines.h"
+#include "plugin/check/stage_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <string>
 
 namespace kelvane {
 namespace {
 
-TEST(StageLines, StartWithTheFourStagesPlainAndWithoutMarks) {
+// The words are the window's to show; what the display needs is a name for each stage that
+// tells it from the others.
+TEST(StageLines, StartWithFourStagesOfTheirOwnNamesPlainAndWithoutMarks) {
     const StageLines lines;
-    const wchar_t* texts[] = {L"Verチェック中...", L"ダウンロード中...", L"MD5チェック中...", L"インストール中..."};
+    std::set<std::wstring> names;
     for (int i = 0; i < StageLines::kCount; ++i) {
-        EXPECT_EQ(lines[i].text, texts[i]);
+        EXPECT_FALSE(lines[i].text.empty()) << i;
+        EXPECT_TRUE(names.insert(lines[i].text).second) << i;
         EXPECT_EQ(lines[i].style, StageStyle::Plain);
         EXPECT_EQ(lines[i].mark, StageMark::None);
     }

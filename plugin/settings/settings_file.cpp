@@ -1,4 +1,4 @@
-#include "plugin/dialogs/settings_file.h"
+#include "plugin/settings/settings_file.h"
 
 #include <windows.h>
 

@@ -1,0 +1,65 @@
+#include "http_client_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace kelvane::testing_http {
+
+std::string BigBody(int64_t size) {
+    std::string body;
+    while (static_cast<int64_t>(body.size()) < size) body += "0123456789abcdef";
+    return body.substr(0, static_cast<size_t>(size));
+}
+
+std::wstring Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::wstring(value, value + std::strlen(value)) : std::wstring();
+}
+
+std::wstring ServerUrl(const std::wstring& path) { return L"http://127.0.0.1:" + Env("KELVANE_TEST_SERVER_PORT") + path; }
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+std::string Echo(HttpConnection& connection) { return Narrow(connection.GetText(ServerUrl(L"/echo"))); }
+
+void UseProxy(HttpConnection& connection, const std::wstring& password) {
+    // By name: a proxy written as the same address as the server is not seen as one by every WinHTTP.
+    connection.ApplyCheckSettings(L"localhost", Env("KELVANE_TEST_PROXY_PORT"), Env("KELVANE_TEST_PROXY_USER"), password);
+}
+
+HttpConnection::BodySink AppendTo(std::string& buffer) {
+    return [&buffer](const char* bytes, size_t count) { buffer.append(bytes, count); };
+}
+
+void Fetch(HttpConnection& connection, const std::wstring& path, std::string& buffer, int64_t byteLimit) {
+    connection.GetToSink(ServerUrl(path), byteLimit, AppendTo(buffer));
+}
+
+
+bool IsPrefixOf(const std::string& part, const std::string& whole) { return whole.starts_with(part); }
+
+const std::string& MixedBody() {
+    static const std::string body = [] {
+        std::mt19937 random(20240611);
+        std::string bytes((3 << 20) + 12345, '\0');
+        for (char& b : bytes) b = static_cast<char>(random());
+        return bytes;
+    }();
+    return body;
+}
+
+void HttpConnectionTest::SetUpTestSuite() {
+    // The server's folder as Wine shows the Linux file system.
+    std::ofstream file(std::filesystem::path(L"Z:" + Env("KELVANE_TEST_SERVER_ROOT")) / "mixed.bin", std::ios::binary);
+    file.write(MixedBody().data(), static_cast<std::streamsize>(MixedBody().size()));
+}
+
+void HttpConnectionTest::SetUp() {
+    ASSERT_FALSE(Env("KELVANE_TEST_SERVER_PORT").empty()) << "run through tools/with-test-servers.sh";
+    connection.ApplyCheckSettings(L"", L"", L"", L"");
+}
+
+}  // namespace kelvane::testing_http
