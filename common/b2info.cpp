@@ -1,4 +1,4 @@
-#include "b2info.h"
+#include "common/b2info.h"
 
 #include <shlobj.h>
 

@@ -1,11 +1,11 @@
-#include "boundary.h"
+#include "common/boundary.h"
 
 #include <atomic>
 #include <exception>
 #include <new>
 
-#include "errors.h"
-#include "latin1.h"
+#include "common/errors.h"
+#include "common/latin1.h"
 
 namespace kelvane {
 namespace {

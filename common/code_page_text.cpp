@@ -1,6 +1,6 @@
-#include "code_page_text.h"
+#include "common/code_page_text.h"
 
-#include "win32_error.h"
+#include "common/win32_error.h"
 
 namespace kelvane {
 

@@ -1,4 +1,4 @@
-#include "file_digest.h"
+#include "common/file_digest.h"
 
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "integer_text.h"
+#include "common/integer_text.h"
 
 namespace kelvane {
 

@@ -1,4 +1,4 @@
-#include "message_pump.h"
+#include "common/message_pump.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "version_number.h"
+#include "common/version_number.h"
 
-#include "ascii_text.h"
-#include "integer_text.h"
+#include "common/ascii_text.h"
+#include "common/integer_text.h"
 
 namespace kelvane {
 namespace {

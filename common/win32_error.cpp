@@ -1,6 +1,6 @@
-#include "win32_error.h"
+#include "common/win32_error.h"
 
-#include "unique_handle.h"
+#include "common/unique_handle.h"
 
 namespace kelvane {
 namespace {

@@ -1,9 +1,9 @@
-#include "console.h"
+#include "updater/console.h"
 
 #include <string>
 
 #include "common/code_page_text.h"
-#include "updater_messages.h"
+#include "updater/updater_messages.h"
 
 namespace kelvane {
 

@@ -1,5 +1,5 @@
 // The delivered updater's console keeps no transcript.
-#include "console.h"
+#include "updater/console.h"
 
 namespace kelvane {
 

@@ -8,11 +8,11 @@
 
 #include "common/boundary.h"
 #include "common/unique_handle.h"
-#include "console.h"
-#include "system_libraries.h"
-#include "unelevated_part.h"
-#include "updater_parts.h"
-#include "updater_run.h"
+#include "updater/console.h"
+#include "updater/system_libraries.h"
+#include "updater/unelevated_part.h"
+#include "updater/updater_parts.h"
+#include "updater/updater_run.h"
 
 namespace {
 

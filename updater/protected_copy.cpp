@@ -1,4 +1,4 @@
-#include "protected_copy.h"
+#include "updater/protected_copy.h"
 
 #include <windows.h>
 #include <bcrypt.h>
@@ -11,7 +11,7 @@
 #include "common/errors.h"
 #include "common/file_digest.h"
 #include "common/win32_error.h"
-#include "updater_messages.h"
+#include "updater/updater_messages.h"
 
 namespace kelvane {
 namespace {

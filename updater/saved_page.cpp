@@ -1,4 +1,4 @@
-#include "saved_page.h"
+#include "updater/saved_page.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 #include "common/unique_handle.h"
 #include "manifest/page_claims.h"
 #include "manifest/update_manifest.h"
-#include "updater_messages.h"
+#include "updater/updater_messages.h"
 
 namespace kelvane {
 namespace {

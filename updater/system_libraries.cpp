@@ -1,4 +1,4 @@
-#include "system_libraries.h"
+#include "updater/system_libraries.h"
 
 #include <bcrypt.h>
 #include <winver.h>

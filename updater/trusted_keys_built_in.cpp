@@ -1,6 +1,6 @@
 // The delivered updater's keys: the build's, nothing from outside.
 #include "trusted_keys.h"
-#include "updater_keys.h"
+#include "updater/updater_keys.h"
 
 namespace kelvane {
 

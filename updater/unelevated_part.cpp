@@ -1,13 +1,13 @@
-#include "unelevated_part.h"
+#include "updater/unelevated_part.h"
 
 #include <windows.h>
 
 #include "common/b2info.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
-#include "console.h"
-#include "updater_messages.h"
-#include "updater_run.h"
+#include "updater/console.h"
+#include "updater/updater_messages.h"
+#include "updater/updater_run.h"
 
 namespace kelvane {
 namespace {

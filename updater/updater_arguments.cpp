@@ -1,8 +1,8 @@
-#include "updater_arguments.h"
+#include "updater/updater_arguments.h"
 
 #include "common/digest_text.h"
 #include "common/installer_file_name.h"
-#include "updater_messages.h"
+#include "updater/updater_messages.h"
 
 namespace kelvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "updater_parts.h"
+#include "updater/updater_parts.h"
 
 namespace kelvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "updater_run.h"
+#include "updater/updater_run.h"
 
 #include <windows.h>
 
@@ -11,12 +11,12 @@
 #include "common/installer_file_name.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
-#include "protected_copy.h"
-#include "saved_page.h"
-#include "updater_arguments.h"
-#include "updater_keys.h"
-#include "updater_messages.h"
-#include "waits.h"
+#include "updater/protected_copy.h"
+#include "updater/saved_page.h"
+#include "updater/updater_arguments.h"
+#include "updater/updater_keys.h"
+#include "updater/updater_messages.h"
+#include "updater/waits.h"
 
 namespace kelvane {
 namespace {

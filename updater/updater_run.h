@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "updater_arguments.h"
-#include "updater_parts.h"
+#include "updater/console.h"
+#include "updater/updater_arguments.h"
+#include "updater/updater_parts.h"
 
 namespace kelvane {
 

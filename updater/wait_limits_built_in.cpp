@@ -1,5 +1,5 @@
 // The delivered updater's waits: nothing in them can be changed from outside.
-#include "waits.h"
+#include "updater/waits.h"
 
 namespace kelvane {
 

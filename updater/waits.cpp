@@ -1,4 +1,4 @@
-#include "waits.h"
+#include "updater/waits.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "bare_winhttp.h"
+#include "tests/bench/bare_winhttp.h"
 
 #include <winhttp.h>
 

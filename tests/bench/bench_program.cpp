@@ -1,4 +1,4 @@
-#include "bench_program.h"
+#include "tests/bench/bench_program.h"
 
 #include <cstdio>
 #include <exception>

@@ -10,20 +10,20 @@
 #include <stdexcept>
 #include <string>
 
-#include "bare_winhttp.h"
-#include "bench_program.h"
+#include "tests/bench/bare_winhttp.h"
+#include "tests/bench/bench_program.h"
 #include "build_settings.h"
 #include "common/code_page_text.h"
 #include "common/message_pump.h"
-#include "figures.h"
-#include "file_sink.h"
+#include "tests/bench/figures.h"
+#include "tests/bench/file_sink.h"
 #include "manifest/manifest_page.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/window/form1.h"
 #include "plugin/window/form1_controls.h"
 #include "plugin/gui/plugin_module.h"
-#include "stopwatch.h"
+#include "tests/bench/stopwatch.h"
 
 namespace kelvane::bench {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "bench_program.h"
+#include "tests/bench/bench_program.h"
 #include "common/cng_handles.h"
 #include "common/file_digest.h"
 #include "common/win32_error.h"
-#include "figures.h"
-#include "stopwatch.h"
+#include "tests/bench/figures.h"
+#include "tests/bench/stopwatch.h"
 
 namespace kelvane::bench {
 namespace {

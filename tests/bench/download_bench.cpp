@@ -6,14 +6,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "bare_winhttp.h"
-#include "bench_program.h"
-#include "figures.h"
-#include "file_sink.h"
+#include "tests/bench/bare_winhttp.h"
+#include "tests/bench/bench_program.h"
+#include "tests/bench/figures.h"
+#include "tests/bench/file_sink.h"
 #include "plugin/check/download_policy.h"
 #include "plugin/check/http_client.h"
-#include "private_memory.h"
-#include "stopwatch.h"
+#include "tests/bench/private_memory.h"
+#include "tests/bench/stopwatch.h"
 
 namespace kelvane::bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "figures.h"
+#include "tests/bench/figures.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "file_sink.h"
+#include "tests/bench/file_sink.h"
 
 #include "common/win32_error.h"
 

@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_program.h"
+#include "tests/bench/bench_program.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
-#include "figures.h"
-#include "stopwatch.h"
+#include "tests/bench/figures.h"
+#include "tests/bench/stopwatch.h"
 
 namespace kelvane::bench {
 namespace {

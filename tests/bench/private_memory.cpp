@@ -1,4 +1,4 @@
-#include "private_memory.h"
+#include "tests/bench/private_memory.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -11,7 +11,7 @@
 
 #include "common/errors.h"
 #include "common/unique_handle.h"
-#include "wine_test_support.h"
+#include "tests/support/wine_test_support.h"
 
 namespace kelvane {
 namespace {

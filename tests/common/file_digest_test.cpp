@@ -7,7 +7,7 @@
 #include "common/errors.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
-#include "wine_test_support.h"
+#include "tests/support/wine_test_support.h"
 
 namespace kelvane {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "common/errors.h"
 #include "common/latin1.h"
-#include "test_publisher.h"
-#include "wine_test_support.h"
+#include "tests/support/test_publisher.h"
+#include "tests/support/wine_test_support.h"
 
 namespace kelvane {
 namespace {

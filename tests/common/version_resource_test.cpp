@@ -9,7 +9,7 @@
 #include "common/b2info.h"
 #include "common/errors.h"
 #include "common/win32_error.h"
-#include "wine_test_support.h"
+#include "tests/support/wine_test_support.h"
 
 namespace kelvane {
 namespace {

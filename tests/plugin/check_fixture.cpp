@@ -1,4 +1,4 @@
-#include "check_fixture.h"
+#include "tests/plugin/check_fixture.h"
 
 #include <fstream>
 #include <sstream>

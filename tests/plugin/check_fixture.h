@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "host_sandbox.h"
+#include "tests/plugin/host_sandbox.h"
 
 namespace kelvane::testing_host {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "check_fixture.h"
+#include "tests/plugin/check_fixture.h"
 #include "common/file_digest.h"
 #include "common/unique_handle.h"
 #include "plugin/check/check_environment.h"

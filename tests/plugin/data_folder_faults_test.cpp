@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "check_fixture.h"
-#include "linux_mounts.h"
+#include "tests/plugin/check_fixture.h"
+#include "tests/plugin/linux_mounts.h"
 
 namespace kelvane::testing_host {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "check_fixture.h"
+#include "tests/plugin/check_fixture.h"
 #include "plugin/window/form1_controls.h"
 
 namespace kelvane::testing_host {

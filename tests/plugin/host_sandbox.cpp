@@ -1,4 +1,4 @@
-#include "host_sandbox.h"
+#include "tests/plugin/host_sandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "linux_mounts.h"
+#include "tests/plugin/linux_mounts.h"
 
 #include <windows.h>
 

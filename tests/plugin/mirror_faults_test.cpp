@@ -4,8 +4,8 @@
 
 #include <iostream>
 
-#include "check_fixture.h"
-#include "linux_mounts.h"
+#include "tests/plugin/check_fixture.h"
+#include "tests/plugin/linux_mounts.h"
 #include "plugin/window/form1_controls.h"
 
 namespace kelvane::testing_host {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "build_settings.h"
-#include "check_fixture.h"
+#include "tests/plugin/check_fixture.h"
 #include "manifest/manifest_page.h"
 #include "plugin/window/form1_controls.h"
 

@@ -1,7 +1,7 @@
 // The periodic trigger as the host's minutes drive it: when it checks, and when it stays off.
 #include <gtest/gtest.h>
 
-#include "check_fixture.h"
+#include "tests/plugin/check_fixture.h"
 #include "plugin/window/form1_controls.h"
 
 namespace kelvane::testing_host {

@@ -13,7 +13,7 @@
 
 #include "build_settings.h"
 #include "common/code_page_text.h"
-#include "host_sandbox.h"
+#include "tests/plugin/host_sandbox.h"
 #include "plugin/window/form1_controls.h"
 
 namespace kelvane::testing_host {

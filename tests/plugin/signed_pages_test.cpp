@@ -5,10 +5,10 @@
 
 #include <ctime>
 
-#include "check_fixture.h"
+#include "tests/plugin/check_fixture.h"
 #include "manifest/page_claims.h"
 #include "plugin/window/form1_controls.h"
-#include "test_publisher.h"
+#include "tests/support/test_publisher.h"
 
 namespace kelvane::testing_host {
 namespace {

@@ -1,4 +1,4 @@
-#include "test_publisher.h"
+#include "tests/support/test_publisher.h"
 
 #include <gtest/gtest.h>
 

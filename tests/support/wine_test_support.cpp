@@ -1,4 +1,4 @@
-#include "wine_test_support.h"
+#include "tests/support/wine_test_support.h"
 
 #include <gtest/gtest.h>
 

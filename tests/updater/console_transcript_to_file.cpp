@@ -4,7 +4,7 @@
 
 #include "common/environment_variable.h"
 #include "common/unique_handle.h"
-#include "console.h"
+#include "updater/console.h"
 
 namespace kelvane {
 

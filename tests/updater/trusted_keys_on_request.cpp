@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "common/environment_variable.h"
-#include "updater_keys.h"
+#include "updater/updater_keys.h"
 
 namespace kelvane {
 

@@ -5,8 +5,8 @@
 
 #include "common/errors.h"
 #include "common/host_location.h"
-#include "updater_arguments.h"
-#include "updater_parts.h"
+#include "updater/updater_arguments.h"
+#include "updater/updater_parts.h"
 
 namespace kelvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "updater_run_fixture.h"
+#include "tests/updater/updater_run_fixture.h"
 
 #include <sddl.h>
 #include <shellapi.h>

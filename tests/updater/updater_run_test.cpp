@@ -22,9 +22,9 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
-#include "protected_copy.h"
-#include "test_publisher.h"
-#include "updater_run_fixture.h"
+#include "updater/protected_copy.h"
+#include "tests/support/test_publisher.h"
+#include "tests/updater/updater_run_fixture.h"
 
 namespace kelvane::testing_updater {
 namespace {

@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "common/environment_variable.h"
-#include "waits.h"
+#include "updater/waits.h"
 
 namespace kelvane {
 

@@ -1,5 +1,5 @@
 // The updater's two long waits, with short deadlines instead of its 120 seconds.
-#include "waits.h"
+#include "updater/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "common/b2info.h"
 #include "common/unique_handle.h"
-#include "wine_test_support.h"
+#include "tests/support/wine_test_support.h"
 
 namespace kelvane {
 namespace {

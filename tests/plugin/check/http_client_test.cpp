@@ -1,4 +1,4 @@
-#include "http_client_fixture.h"
+#include "tests/plugin/check/http_client_fixture.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "dialog_answerer.h"
+#include "tests/plugin/dialogs/dialog_answerer.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog_answerer.h"
+#include "tests/plugin/dialogs/dialog_answerer.h"
 #include "plugin/dialogs/dsa_dialogs.h"
 
 namespace kelvane {

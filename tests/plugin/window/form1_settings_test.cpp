@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "../dialogs/dialog_answerer.h"
+#include "tests/plugin/dialogs/dialog_answerer.h"
 #include "common/base64.h"
 #include "common/errors.h"
 #include "common/latin1.h"
-#include "form_fixture.h"
+#include "tests/plugin/window/form_fixture.h"
 #include "plugin/window/form1_controls.h"
 #include "plugin/dialogs/message_dialogs.h"
 

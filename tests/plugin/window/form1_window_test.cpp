@@ -10,10 +10,10 @@
 #include <stdexcept>
 
 #include "build_settings.h"
-#include "form_fixture.h"
+#include "tests/plugin/window/form_fixture.h"
 #include "common/errors.h"
 #include "plugin/window/form1_controls.h"
-#include "screenshot.h"
+#include "tests/plugin/window/screenshot.h"
 
 namespace kelvane::testing {
 namespace {

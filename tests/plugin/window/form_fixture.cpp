@@ -1,4 +1,4 @@
-#include "form_fixture.h"
+#include "tests/plugin/window/form_fixture.h"
 
 #include <cstring>
 

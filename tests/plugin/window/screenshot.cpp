@@ -1,4 +1,4 @@
-#include "screenshot.h"
+#include "tests/plugin/window/screenshot.h"
 
 #include <windows.h>
 #include <objidl.h>  // GDI+ needs what the lean Windows header leaves out
