@@ -7,9 +7,7 @@
 
 namespace kelvane {
 
-constexpr wchar_t AsciiUpper(wchar_t c) noexcept {
-    return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-}
+constexpr wchar_t AsciiUpper(wchar_t c) noexcept { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 inline bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) noexcept {
     return a.size() == b.size() &&

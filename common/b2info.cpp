@@ -22,9 +22,7 @@ constexpr DWORD kModulePathCapacity = 260;
 constexpr DWORD kSpecialFolderCapacity = 261;
 
 // The text of a buffer up to its first null character, at most capacity characters.
-std::wstring UpToNull(const wchar_t* text, size_t capacity) {
-    return std::wstring(text, ::wcsnlen(text, capacity));
-}
+std::wstring UpToNull(const wchar_t* text, size_t capacity) { return std::wstring(text, ::wcsnlen(text, capacity)); }
 
 // "\StringFileInfo\llllcccc\name" for the first language and code page of the resource.
 std::wstring StringSubBlock(const void* versionInfo, const std::wstring& stringName) {
@@ -112,8 +110,7 @@ std::wstring GetSpecialFolder(int csidl) {
 namespace {
 HMODULE ModuleOfThisCode(DWORD flags) noexcept {
     HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | flags, reinterpret_cast<LPCWSTR>(&ModuleOfThisCode),
-                         &module);
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | flags, reinterpret_cast<LPCWSTR>(&ModuleOfThisCode), &module);
     return module;
 }
 }  // namespace

@@ -15,12 +15,12 @@ std::wstring ToWide(std::string_view bytes, UINT codePage) {
 
 std::string ToCodePage(std::wstring_view text, UINT codePage) {
     if (text.empty()) return {};
-    const int length = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                             nullptr, nullptr);
+    const int length = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr,
+                                             0, nullptr, nullptr);
     if (length <= 0) throw Win32Error(L"WideCharToMultiByte");
     std::string bytes(static_cast<size_t>(length), '\0');
-    ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), bytes.data(), length, nullptr,
-                          nullptr);
+    ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), bytes.data(), length,
+                          nullptr, nullptr);
     return bytes;
 }
 

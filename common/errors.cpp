@@ -2,8 +2,7 @@
 
 namespace kelvane {
 
-DisplayableError::DisplayableError(std::wstring message)
-    : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
+DisplayableError::DisplayableError(std::wstring message) : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
 
 std::wstring QuotedInMessage(std::wstring_view value) {
     constexpr size_t kShownLength = 40;

@@ -1,6 +1,5 @@
 #include "common/file_digest.h"
 
-
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -26,7 +25,8 @@ const wchar_t* CngAlgorithmName(DigestAlgorithm algorithm) {
 class Hash {
 public:
     explicit Hash(DigestAlgorithm algorithm) : size_(DigestSize(algorithm)) {
-        Check(::BCryptOpenAlgorithmProvider(algorithm_.put(), CngAlgorithmName(algorithm), nullptr, 0), L"BCryptOpenAlgorithmProvider");
+        Check(::BCryptOpenAlgorithmProvider(algorithm_.put(), CngAlgorithmName(algorithm), nullptr, 0),
+              L"BCryptOpenAlgorithmProvider");
         Check(::BCryptCreateHash(algorithm_.get(), hash_.put(), nullptr, 0, nullptr, 0, 0), L"BCryptCreateHash");
     }
 
@@ -86,7 +86,8 @@ std::vector<std::wstring> FileDigests(const std::wstring& path, std::span<const 
                                       const CancelSignal* cancel) {
     // Nobody may write while it is read; another reader (a second host of the user's checking
     // the same installer) may.
-    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw Win32Error(L"CreateFileW");
     if (!pump) return DigestsToEnd(file.get(), algorithms, [](std::span<const BYTE>) {});
     return DigestsToEnd(file.get(), algorithms, [cancel](std::span<const BYTE>) { PumpMessages(cancel); });

@@ -9,9 +9,7 @@
 namespace kelvane {
 namespace {
 
-bool IsForbiddenCharacter(wchar_t c) {
-    return c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos;
-}
+bool IsForbiddenCharacter(wchar_t c) { return c < 32 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos; }
 
 // Windows reads the superscript digits as port numbers too ("COM¹" is COM1), and reserves
 // port 0 by name.

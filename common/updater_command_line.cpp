@@ -27,8 +27,8 @@ std::wstring Quoted(std::wstring_view value) {
 std::wstring UpdaterParameterText(const std::wstring& installerPath, const std::wstring& expectedHostDigest, bool silent,
                                   const std::wstring& installerDigest) {
     // The empty quoted argument keeps the installer digest fifth when the install is not silent.
-    return Quoted(installerPath) + L" " + Quoted(expectedHostDigest) + L" " + kInstallCommandWord + (silent ? L" S " : L" \"\" ") +
-           Quoted(installerDigest);
+    return Quoted(installerPath) + L" " + Quoted(expectedHostDigest) + L" " + kInstallCommandWord +
+           (silent ? L" S " : L" \"\" ") + Quoted(installerDigest);
 }
 
 UpdaterArguments ReadUpdaterArguments(const std::vector<std::wstring>& commandLine) {

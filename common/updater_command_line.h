@@ -23,8 +23,8 @@ struct UpdaterArguments {
 // with an empty quoted argument ("") in place of S when the install is not silent. Raises
 // std::invalid_argument for a value that would change the split: a double quote, a line break
 // or any other control character, or a trailing backslash (which would escape the closing quote).
-std::wstring UpdaterParameterText(const std::wstring& installerPath, const std::wstring& expectedHostDigest,
-                                  bool silent, const std::wstring& installerDigest);
+std::wstring UpdaterParameterText(const std::wstring& installerPath, const std::wstring& expectedHostDigest, bool silent,
+                                  const std::wstring& installerDigest);
 
 // From the split command line, program name first.
 UpdaterArguments ReadUpdaterArguments(const std::vector<std::wstring>& commandLine);

@@ -152,11 +152,31 @@ struct NamedAction {
 };
 
 constexpr NamedAction kActions[] = {
-    {L"info", [](HWND, const Action&) { CallOnPlugInInfo(); return true; }},
-    {L"start", [](HWND, const Action&) { CallOnStart(); return true; }},
-    {L"exit", [](HWND, const Action&) { CallOnExit(); return true; }},
-    {L"minute", [](HWND, const Action&) { CallOnEveryMinute(); return true; }},
-    {L"setup", [](HWND hostWindow, const Action&) { CallOnPlugInSetup(hostWindow); return true; }},
+    {L"info",
+     [](HWND, const Action&) {
+         CallOnPlugInInfo();
+         return true;
+     }},
+    {L"start",
+     [](HWND, const Action&) {
+         CallOnStart();
+         return true;
+     }},
+    {L"exit",
+     [](HWND, const Action&) {
+         CallOnExit();
+         return true;
+     }},
+    {L"minute",
+     [](HWND, const Action&) {
+         CallOnEveryMinute();
+         return true;
+     }},
+    {L"setup",
+     [](HWND hostWindow, const Action&) {
+         CallOnPlugInSetup(hostWindow);
+         return true;
+     }},
     {L"menuinit",
      [](HWND hostWindow, const Action& action) {
          CallOnMenuInit(hostWindow, ::GetMenu(hostWindow), IntegerField(action, 1, kMainMenuType));

@@ -123,7 +123,7 @@ void ReadOptions() {
 
 // The drop-downs of the real host's menu bar; plug-ins add their commands to the one at index 5.
 HMENU CreateMainMenu() {
-    static constexpr const wchar_t* kDropDowns[] = {L"ファイル(&F)", L"編集(&E)", L"表示(&V)", L"メールボックス(&B)",
+    static constexpr const wchar_t* kDropDowns[] = {L"ファイル(&F)",   L"編集(&E)",   L"表示(&V)",  L"メールボックス(&B)",
                                                     L"メッセージ(&M)", L"ツール(&T)", L"ヘルプ(&H)"};
     const HMENU bar = ::CreateMenu();
     for (const wchar_t* caption : kDropDowns) {
@@ -179,9 +179,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             CloseHost(window);
         }
         return 0;
-    case WM_COMMAND:
-        DispatchRegisteredCommand(window, LOWORD(wParam));
-        return 0;
+    case WM_COMMAND: DispatchRegisteredCommand(window, LOWORD(wParam)); return 0;
     case WM_TIMER:
         if (wParam == kMinuteTimer) CallOnEveryMinute();
         if (wParam == kScriptTimer) RunScriptStep(window);
@@ -194,9 +192,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             ::ExitProcess(kExitCodeWatchdog);
         }
         return 0;
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
+    case WM_DESTROY: ::PostQuitMessage(0); return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
@@ -225,7 +221,8 @@ std::pair<DWORD, std::wstring> ParentProcess() {
     const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     const auto find = [&](auto matches) {
         PROCESSENTRY32W entry{sizeof entry};
-        for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry))
+        for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+             more = ::Process32NextW(snapshot.get(), &entry))
             if (matches(entry)) return entry;
         return PROCESSENTRY32W{};
     };
@@ -283,8 +280,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (!::RegisterClassExW(&windowClass)) return 1;
 
     const HMENU menu = CreateMainMenu();
-    HWND window = ::CreateWindowExW(0, kelvane::kHostWindowClass, L"Becky! Internet Mail (stand-in)", WS_OVERLAPPEDWINDOW,
-                                    40, 40, 640, 480, nullptr, menu, instance, nullptr);
+    HWND window = ::CreateWindowExW(0, kelvane::kHostWindowClass, L"Becky! Internet Mail (stand-in)", WS_OVERLAPPEDWINDOW, 40, 40,
+                                    640, 480, nullptr, menu, instance, nullptr);
     if (!window) return 1;
     ::ShowWindow(window, show);
 

@@ -1,7 +1,7 @@
 #include "host/thread_windows.h"
 
-#include <commctrl.h>
 #include <objidl.h>
+#include <commctrl.h>
 #include <gdiplus.h>
 
 #include <algorithm>

@@ -21,10 +21,10 @@ struct Release {
     std::string installerDigest;  // digest text of the installer
     std::string installerSha256;  // its SHA-256 digest text, for a signed page only
     std::string versionDisplay;
-    std::string versionNumber;    // VersionNumber text
-    std::string hostDigest;       // digest text of the installed host executable
-    std::string pluginVersion;    // newest plug-in version number
-    PageClaims claims;            // what a signed page says of itself, for a signed page only
+    std::string versionNumber;  // VersionNumber text
+    std::string hostDigest;     // digest text of the installed host executable
+    std::string pluginVersion;  // newest plug-in version number
+    PageClaims claims;          // what a signed page says of itself, for a signed page only
 };
 
 // The manifest text, CR LF after every line, the keys in the order the reader needs: "md5="

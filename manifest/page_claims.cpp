@@ -106,8 +106,8 @@ std::optional<uint64_t> ParseSerial(std::wstring_view text) {
 
 bool IsProductName(std::wstring_view text) {
     return !text.empty() && text.size() <= kLongestProductName && std::all_of(text.begin(), text.end(), [](wchar_t c) {
-               return (c >= L'a' && c <= L'z') || IsDigit(c) || c == L'.' || c == L'-';
-           });
+        return (c >= L'a' && c <= L'z') || IsDigit(c) || c == L'.' || c == L'-';
+    });
 }
 
 std::optional<UtcSeconds> ParseUtcTime(std::wstring_view text) {

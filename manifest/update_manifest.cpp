@@ -6,9 +6,9 @@
 #include "common/ascii_text.h"
 #include "common/base64.h"
 #include "common/errors.h"
+#include "common/installer_file_name.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
-#include "common/installer_file_name.h"
 
 namespace kelvane {
 namespace {
@@ -138,9 +138,7 @@ std::wstring DecodeManifestBlock(std::wstring_view block, int key) {
     return NormaliseLines(WidenLatin1(DecodeBase64(scrambled)));
 }
 
-std::wstring DecodeManifestPage(std::wstring_view page, int key) {
-    return DecodeManifestBlock(ExtractManifestBlock(page), key);
-}
+std::wstring DecodeManifestPage(std::wstring_view page, int key) { return DecodeManifestBlock(ExtractManifestBlock(page), key); }
 
 std::optional<std::wstring> FindManifestValue(std::wstring_view manifestText, std::wstring_view key) {
     const size_t at = manifestText.find(key);
@@ -157,8 +155,7 @@ bool HoldsManifestKeys(std::wstring_view manifestText) {
 
 int32_t ManifestInteger(std::wstring_view key, std::wstring_view value) {
     if (const auto number = ParseInt32(value)) return *number;
-    throw ConversionError(L"更新情報の \"" + std::wstring(key) + L"\" の値が正しくありません: " +
-                          InvalidIntegerMessage(value));
+    throw ConversionError(L"更新情報の \"" + std::wstring(key) + L"\" の値が正しくありません: " + InvalidIntegerMessage(value));
 }
 
 int32_t DrawMirrorNumber(int32_t count, uint32_t draw) {

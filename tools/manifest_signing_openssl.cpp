@@ -2,6 +2,7 @@
 #include "tools/manifest_signing.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -10,7 +11,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -102,8 +102,7 @@ Signature FixedWidthOf(const std::vector<unsigned char>& der) {
     Check(parsed != nullptr, "reading the signature");
     Signature signature;
     Check(BN_bn2binpad(ECDSA_SIG_get0_r(parsed.get()), signature.data(), kCoordinateBytes) == kCoordinateBytes, "writing r");
-    Check(BN_bn2binpad(ECDSA_SIG_get0_s(parsed.get()), signature.data() + kCoordinateBytes, kCoordinateBytes) ==
-              kCoordinateBytes,
+    Check(BN_bn2binpad(ECDSA_SIG_get0_s(parsed.get()), signature.data() + kCoordinateBytes, kCoordinateBytes) == kCoordinateBytes,
           "writing s");
     return signature;
 }
@@ -190,8 +189,7 @@ public:
         // The umask may have taken the owner's own rights away.
         Check(::fchmod(descriptor_, S_IRUSR | S_IWUSR) == 0, "setting the key file's mode");
         const UniqueBio bio(BIO_new_fd(descriptor_, BIO_NOCLOSE));
-        Check(bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) &&
-                  BIO_flush(bio.get()) > 0,
+        Check(bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) && BIO_flush(bio.get()) > 0,
               "writing " + path_.string());
     }
 
@@ -215,8 +213,7 @@ std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path& 
     if (!bio) throw std::runtime_error("cannot open " + keyFile.string() + " (" + OpenSslError() + ")");
     UniqueKey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
     ERR_clear_error();
-    if (!key || !IsP256Key(key.get()))
-        throw std::runtime_error(keyFile.string() + " holds no ECDSA P-256 private key in PEM");
+    if (!key || !IsP256Key(key.get())) throw std::runtime_error(keyFile.string() + " holds no ECDSA P-256 private key in PEM");
     return std::make_unique<OpenSslSigner>(std::move(key));
 }
 

@@ -60,7 +60,7 @@ SignatureCheck CheckSignature(std::wstring_view manifestText, const SignatureVer
     if (read.form == SignatureForm::Malformed) return SignatureCheck::Invalid;
     // Each decoded character stands for one byte of the manifest.
     return verifier.Verifies(NarrowLatin1(read.signedText), SignatureOf(read.signature)) ? SignatureCheck::Valid
-                                                                                          : SignatureCheck::Invalid;
+                                                                                         : SignatureCheck::Invalid;
 }
 
 }  // namespace
@@ -84,9 +84,10 @@ void RefuseUnsignableText(std::string_view manifestText) {
 std::string SignManifestText(std::string_view manifestText, const PageClaims& claims, std::string_view installerSha256,
                              const ManifestSigner& signer) {
     if (!IsProductName(claims.product))
-        throw std::runtime_error("the product " + Quoted(NarrowLatin1(claims.product)) + " is not 1 to 40 of a-z, 0-9, '.' and '-'");
-    const std::string signedText = std::string(manifestText) + NarrowLatin1(PageClaimLines(claims)) +
-                                   NarrowLatin1(kSha256Key) + std::string(installerSha256) + std::string(kLineEnd);
+        throw std::runtime_error("the product " + Quoted(NarrowLatin1(claims.product)) +
+                                 " is not 1 to 40 of a-z, 0-9, '.' and '-'");
+    const std::string signedText = std::string(manifestText) + NarrowLatin1(PageClaimLines(claims)) + NarrowLatin1(kSha256Key) +
+                                   std::string(installerSha256) + std::string(kLineEnd);
     const Signature signature = signer.Sign(signedText);
     return signedText + NarrowLatin1(kSignatureKey) + NarrowLatin1(UpperHexText(signature)) + std::string(kLineEnd);
 }
@@ -97,15 +98,15 @@ SignatureCheck CheckPageSignature(std::string_view page, int key, const Signatur
 
 std::string_view NameOf(SignatureCheck check) {
     switch (check) {
-        case SignatureCheck::Valid: return "valid";
-        case SignatureCheck::Invalid: return "invalid";
-        case SignatureCheck::Absent: return "absent";
+    case SignatureCheck::Valid: return "valid";
+    case SignatureCheck::Invalid: return "invalid";
+    case SignatureCheck::Absent: return "absent";
     }
     throw std::logic_error("no such signature check");
 }
 
-void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_view installerSha256,
-                                    const PageClaims& claims, const PublicKey& publicKey) {
+void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_view installerSha256, const PageClaims& claims,
+                                    const PublicKey& publicKey) {
     const std::wstring manifestText = ManifestTextOf(page, key);
     const ManifestSignature read = ReadManifestSignature(manifestText);
     if (read.form != SignatureForm::Present) throw std::runtime_error("the plug-in would find no signature lines on this page");

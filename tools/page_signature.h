@@ -32,7 +32,7 @@ std::string_view NameOf(SignatureCheck check);
 
 // Throws std::runtime_error unless a page just signed carries the installer's SHA-256 digest
 // text, the claims and a signature that the key's public half verifies.
-void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_view installerSha256,
-                                    const PageClaims& claims, const PublicKey& publicKey);
+void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_view installerSha256, const PageClaims& claims,
+                                    const PublicKey& publicKey);
 
 }  // namespace kelvane::publish

@@ -23,7 +23,8 @@ namespace kelvane::publish {
 
 std::string DigestOfFile(const std::filesystem::path& path, DigestAlgorithm algorithm) {
     try {
-        const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const UniqueFile file(
+            ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) throw Win32Error(L"CreateFileW");
         return NarrowLatin1(DigestOfOpenFile(file.get(), algorithm));
     } catch (const DisplayableError& e) {

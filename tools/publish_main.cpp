@@ -123,8 +123,7 @@ Release ReleaseOf(const Arguments& arguments) {
     release.readmeUrl = arguments.Required("readme");
     const auto hostExe = arguments.One("host-exe");
     const auto hostDigest = arguments.One("host-digest");
-    if (hostExe.has_value() == hostDigest.has_value())
-        throw std::runtime_error("give either --host-exe or --host-digest");
+    if (hostExe.has_value() == hostDigest.has_value()) throw std::runtime_error("give either --host-exe or --host-digest");
     release.hostDigest = hostExe ? kelvane::publish::DigestOfFile(*hostExe) : *hostDigest;
     release.pluginVersion = arguments.Required("kelvane-ver");
     return release;
@@ -142,7 +141,8 @@ kelvane::PageClaims ClaimsOf(const Arguments& arguments) {
         constexpr int kLongestExpiryDays = 3650;
         const auto count = kelvane::ParseInt32(std::string_view(*days));
         if (!count || *count < 1 || *count > kLongestExpiryDays)
-            throw std::runtime_error("--expires-days must be a whole number of days from 1 to " + std::to_string(kLongestExpiryDays));
+            throw std::runtime_error("--expires-days must be a whole number of days from 1 to " +
+                                     std::to_string(kLongestExpiryDays));
         claims.expires = Now() + static_cast<kelvane::UtcSeconds>(*count) * 86400;
     }
     return claims;
@@ -158,7 +158,8 @@ int Make(const Arguments& arguments) {
     const std::unique_ptr<ManifestSigner> signer = keyFile ? kelvane::publish::LoadManifestSigner(*keyFile) : nullptr;
     Release release = ReleaseOf(arguments);
     if (signer) {
-        release.installerSha256 = kelvane::publish::DigestOfFile(arguments.Required("installer"), kelvane::DigestAlgorithm::Sha256);
+        release.installerSha256 =
+            kelvane::publish::DigestOfFile(arguments.Required("installer"), kelvane::DigestAlgorithm::Sha256);
         release.claims = ClaimsOf(arguments);
     }
 
@@ -200,8 +201,7 @@ int Inspect(const Arguments& arguments) {
 
 int CheckKey(const Arguments& arguments) {
     arguments.Expect("check-key", "KEY[,KEY...]", {});
-    if (const auto fault = kelvane::publish::FaultOfKeySetting(arguments.positional[0]))
-        throw std::runtime_error(*fault);
+    if (const auto fault = kelvane::publish::FaultOfKeySetting(arguments.positional[0])) throw std::runtime_error(*fault);
     return 0;
 }
 

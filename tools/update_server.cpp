@@ -28,10 +28,10 @@
 // answered from PATH, whatever HOST: set as a client's proxy, the server stands in for the
 // built-in address of a release build, which nobody serves here.
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 #include <pthread.h>
 #include <signal.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <charconv>
 #include <chrono>
@@ -307,9 +307,8 @@ int main(int argc, char** argv) {
     // Room for the handlers that wait on purpose beside those that serve at once.
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     StopSignal stop;
-    server.Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
-        Handle(root, stop, request, response);
-    });
+    server.Get(".*",
+               [&](const httplib::Request& request, httplib::Response& response) { Handle(root, stop, request, response); });
     std::mutex requestLogLock;
     if (!requestLog.empty()) {
         server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response&) {

@@ -55,5 +55,5 @@ int wmain(int, wchar_t*[]) {
     kelvane::LoadLibrariesFromSystemFolderOnly();
     const std::vector<std::wstring> commandLine = SplitCommandLine();
     return kelvane::PartOf(commandLine) == kelvane::UpdaterPart::Elevated ? ElevatedMain(commandLine)
-                                                                           : UnelevatedMain(commandLine);
+                                                                          : UnelevatedMain(commandLine);
 }

@@ -57,7 +57,8 @@ UniqueLocalMemory ProtectedFolderDescriptor() {
 ProtectedInstallerCopy::ProtectedInstallerCopy(HANDLE installer, const std::wstring& fileName, DigestAlgorithm algorithm)
     : folder_(CreateProtectedFolder()), program_(folder_ + L"\\" + fileName) {
     try {
-        const UniqueFile copy(::CreateFileW(program_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const UniqueFile copy(
+            ::CreateFileW(program_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!copy) throw Win32Error(L"CreateFileW");
         digest_ = DigestWhileCopying(installer, copy.get(), algorithm);
     } catch (...) {

@@ -34,14 +34,16 @@ std::wstring ReadSavedPage(const std::wstring& installerPath) {
         throw DisplayableError(messages::kPageUnreadable);
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
-    if (!bytes.empty() && (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
+    if (!bytes.empty() &&
+        (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
         throw DisplayableError(messages::kPageUnreadable);
     return WidenLatin1(bytes);
 }
 
 int32_t InstalledHostVersion() {
     try {
-        if (const auto version = ParseInt32(std::wstring_view(ReadVersionNumber(FindHostExecutable(), L"FileVersion")))) return *version;
+        if (const auto version = ParseInt32(std::wstring_view(ReadVersionNumber(FindHostExecutable(), L"FileVersion"))))
+            return *version;
     } catch (const DisplayableError&) {
     }
     throw DisplayableError(messages::kInstalledVersionUnreadable);

@@ -40,7 +40,8 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
     if (const HMODULE module = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
     // Systems without the flag refuse it as an invalid parameter.
     if (::GetLastError() != ERROR_INVALID_PARAMETER) throw Win32Error(L"LoadLibraryExW");
-    if (const HMODULE module = ::LoadLibraryExW(SystemFolderPath(name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) return module;
+    if (const HMODULE module = ::LoadLibraryExW(SystemFolderPath(name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH))
+        return module;
     throw Win32Error(L"LoadLibraryExW");
 }
 
@@ -50,12 +51,14 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
 extern "C" {
 
 NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR id, LPCWSTR implementation, ULONG flags) {
-    static const auto bound = kelvane::SystemFunction<decltype(::BCryptOpenAlgorithmProvider)>(kelvane::kCryptography, "BCryptOpenAlgorithmProvider");
+    static const auto bound =
+        kelvane::SystemFunction<decltype(::BCryptOpenAlgorithmProvider)>(kelvane::kCryptography, "BCryptOpenAlgorithmProvider");
     return bound(algorithm, id, implementation, flags);
 }
 
 NTSTATUS WINAPI BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE algorithm, ULONG flags) {
-    static const auto bound = kelvane::SystemFunction<decltype(::BCryptCloseAlgorithmProvider)>(kelvane::kCryptography, "BCryptCloseAlgorithmProvider");
+    static const auto bound =
+        kelvane::SystemFunction<decltype(::BCryptCloseAlgorithmProvider)>(kelvane::kCryptography, "BCryptCloseAlgorithmProvider");
     return bound(algorithm, flags);
 }
 
@@ -80,15 +83,17 @@ NTSTATUS WINAPI BCryptDestroyHash(BCRYPT_HASH_HANDLE hash) {
     return bound(hash);
 }
 
-NTSTATUS WINAPI BCryptImportKeyPair(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE importKey, LPCWSTR blobType, BCRYPT_KEY_HANDLE* key,
-                                    PUCHAR input, ULONG inputSize, ULONG flags) {
-    static const auto bound = kelvane::SystemFunction<decltype(::BCryptImportKeyPair)>(kelvane::kCryptography, "BCryptImportKeyPair");
+NTSTATUS WINAPI BCryptImportKeyPair(BCRYPT_ALG_HANDLE algorithm, BCRYPT_KEY_HANDLE importKey, LPCWSTR blobType,
+                                    BCRYPT_KEY_HANDLE* key, PUCHAR input, ULONG inputSize, ULONG flags) {
+    static const auto bound =
+        kelvane::SystemFunction<decltype(::BCryptImportKeyPair)>(kelvane::kCryptography, "BCryptImportKeyPair");
     return bound(algorithm, importKey, blobType, key, input, inputSize, flags);
 }
 
 NTSTATUS WINAPI BCryptVerifySignature(BCRYPT_KEY_HANDLE key, VOID* paddingInfo, PUCHAR hash, ULONG hashSize, PUCHAR signature,
                                       ULONG signatureSize, ULONG flags) {
-    static const auto bound = kelvane::SystemFunction<decltype(::BCryptVerifySignature)>(kelvane::kCryptography, "BCryptVerifySignature");
+    static const auto bound =
+        kelvane::SystemFunction<decltype(::BCryptVerifySignature)>(kelvane::kCryptography, "BCryptVerifySignature");
     return bound(key, paddingInfo, hash, hashSize, signature, signatureSize, flags);
 }
 
@@ -103,12 +108,14 @@ NTSTATUS WINAPI BCryptGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULON
 }
 
 DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle) {
-    static const auto bound = kelvane::SystemFunction<decltype(::GetFileVersionInfoSizeW)>(kelvane::kVersionReader, "GetFileVersionInfoSizeW");
+    static const auto bound =
+        kelvane::SystemFunction<decltype(::GetFileVersionInfoSizeW)>(kelvane::kVersionReader, "GetFileVersionInfoSizeW");
     return bound(fileName, handle);
 }
 
 BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD size, LPVOID data) {
-    static const auto bound = kelvane::SystemFunction<decltype(::GetFileVersionInfoW)>(kelvane::kVersionReader, "GetFileVersionInfoW");
+    static const auto bound =
+        kelvane::SystemFunction<decltype(::GetFileVersionInfoW)>(kelvane::kVersionReader, "GetFileVersionInfoW");
     return bound(fileName, handle, size, data);
 }
 

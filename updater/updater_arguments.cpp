@@ -14,8 +14,8 @@ bool IsWellFormedInstallerDigest(const std::wstring& digest, bool signedPages) {
 
 }  // namespace
 
-ArgumentVerdict CheckArguments(const UpdaterArguments& arguments,
-                               const std::function<bool(const std::wstring&)>& fileExists, bool signedPages) {
+ArgumentVerdict CheckArguments(const UpdaterArguments& arguments, const std::function<bool(const std::wstring&)>& fileExists,
+                               bool signedPages) {
     if (arguments.installerPath.empty()) return ArgumentVerdict::EndQuietly;
     if (!fileExists(arguments.installerPath)) return ArgumentVerdict::InstallerMissing;
     if (!IsHostInstallerName(arguments.installerPath)) return ArgumentVerdict::NotAnInstaller;
@@ -27,12 +27,9 @@ ArgumentVerdict CheckArguments(const UpdaterArguments& arguments,
 
 std::wstring ArgumentRefusal(ArgumentVerdict verdict, const UpdaterArguments& arguments) {
     switch (verdict) {
-    case ArgumentVerdict::InstallerMissing:
-        return messages::InstallerMissing(arguments.installerPath);
-    case ArgumentVerdict::NotAnInstaller:
-        return messages::NotAnInstaller(arguments.installerPath);
-    default:
-        return messages::kWrongUsage;
+    case ArgumentVerdict::InstallerMissing: return messages::InstallerMissing(arguments.installerPath);
+    case ArgumentVerdict::NotAnInstaller: return messages::NotAnInstaller(arguments.installerPath);
+    default: return messages::kWrongUsage;
     }
 }
 

@@ -21,8 +21,8 @@ enum class ArgumentVerdict {
 // Checks in the order in which the failures are reported; fileExists is asked only about a
 // non-empty installer path. Without signed pages an empty installer digest is no digest:
 // nothing to check; with them (the build trusts publishers' keys) it must be a SHA-256.
-ArgumentVerdict CheckArguments(const UpdaterArguments& arguments,
-                               const std::function<bool(const std::wstring&)>& fileExists, bool signedPages);
+ArgumentVerdict CheckArguments(const UpdaterArguments& arguments, const std::function<bool(const std::wstring&)>& fileExists,
+                               bool signedPages);
 
 // The line that tells a refusal (a verdict other than EndQuietly and Accepted).
 std::wstring ArgumentRefusal(ArgumentVerdict verdict, const UpdaterArguments& arguments);

@@ -18,19 +18,26 @@ inline constexpr wchar_t kInstallerTimedOut[] = L"タイムアウト";
 inline constexpr wchar_t kDigestMismatch[] = L"MD5が一致しませんでした。\r\nBecky!を起動せずに調査する事をお勧めします。";
 inline constexpr wchar_t kStartingHost[] = L"Becky!を起動中です...";
 inline constexpr wchar_t kHostDidNotStart[] = L"Becky!の起動に失敗しました。";
-inline constexpr wchar_t kElevationDeclined[] = L"管理者の権限が得られなかったため、更新を中止しました。\r\nBecky!はそのままお使いいただけます。";
-inline constexpr wchar_t kElevatedPartDidNotStart[] = L"Kelvanewを管理者の権限で起動できませんでした。\r\nBecky!はそのままお使いいただけます。";
+inline constexpr wchar_t kElevationDeclined[] =
+    L"管理者の権限が得られなかったため、更新を中止しました。\r\nBecky!はそのままお使いいただけます。";
+inline constexpr wchar_t kElevatedPartDidNotStart[] =
+    L"Kelvanewを管理者の権限で起動できませんでした。\r\nBecky!はそのままお使いいただけます。";
 inline constexpr wchar_t kPageUnreadable[] = L"更新情報(Kelvane-page.txt)が読めませんでした。インストールを中止しました。";
 inline constexpr wchar_t kPageNotVouched[] = L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。";
 inline constexpr wchar_t kPageClaimsMissing[] = L"更新情報に必要な項目がありません。インストールを中止しました。";
 inline constexpr wchar_t kPageForAnotherProduct[] = L"更新情報が別の製品のためのものです。インストールを中止しました。";
 inline constexpr wchar_t kPageNamesAnotherHost[] = L"更新情報と引数のBecky!のMD5が一致しません。インストールを中止しました。";
-inline constexpr wchar_t kPageHostNotNewer[] = L"更新情報のBecky!はインストール済みのものより新しくありません。インストールを中止しました。";
-inline constexpr wchar_t kInstalledVersionUnreadable[] = L"インストール済みのBecky!のバージョンが読めませんでした。インストールを中止しました。";
-inline constexpr wchar_t kInstallerNotCopied[] = L"インストーラーを保護されたフォルダーにコピーできませんでした。インストールを中止しました。";
+inline constexpr wchar_t kPageHostNotNewer[] =
+    L"更新情報のBecky!はインストール済みのものより新しくありません。インストールを中止しました。";
+inline constexpr wchar_t kInstalledVersionUnreadable[] =
+    L"インストール済みのBecky!のバージョンが読めませんでした。インストールを中止しました。";
+inline constexpr wchar_t kInstallerNotCopied[] =
+    L"インストーラーを保護されたフォルダーにコピーできませんでした。インストールを中止しました。";
 inline constexpr wchar_t kPressAKey[] = L"何かキーを押してください。";
 
-inline std::wstring InstallerMissing(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が見つかりません。"; }
+inline std::wstring InstallerMissing(std::wstring_view path) {
+    return L"ファイル(" + std::wstring(path) + L")が見つかりません。";
+}
 inline std::wstring NotAnInstaller(std::wstring_view path) { return L"ファイル(" + std::wstring(path) + L")が違います。"; }
 inline std::wstring ArgumentsAccepted(std::wstring_view path) { return std::wstring(path) + L"...OK"; }
 inline std::wstring FileNotReadable(std::wstring_view path) { return std::wstring(path) + L"\r\nファイルが開けませんでした。"; }

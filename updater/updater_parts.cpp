@@ -10,7 +10,8 @@ constexpr uint32_t kStoppedExitValue = 1;
 }  // namespace
 
 UpdaterPart PartOf(const std::vector<std::wstring>& commandLine) {
-    const bool marked = commandLine.size() > kElevatedPartMarkPosition && commandLine[kElevatedPartMarkPosition] == kElevatedPartMark;
+    const bool marked =
+        commandLine.size() > kElevatedPartMarkPosition && commandLine[kElevatedPartMarkPosition] == kElevatedPartMark;
     return marked ? UpdaterPart::Elevated : UpdaterPart::Unelevated;
 }
 
@@ -22,12 +23,9 @@ std::wstring ElevatedPartParameters(const UpdaterArguments& arguments) {
 
 uint32_t ExitValueOf(ElevatedEnding ending) {
     switch (ending) {
-    case ElevatedEnding::HostVerified:
-        return kHostVerifiedExitValue;
-    case ElevatedEnding::Stopped:
-        return kStoppedExitValue;
-    case ElevatedEnding::NothingToDo:
-        break;
+    case ElevatedEnding::HostVerified: return kHostVerifiedExitValue;
+    case ElevatedEnding::Stopped: return kStoppedExitValue;
+    case ElevatedEnding::NothingToDo: break;
     }
     return 0;
 }

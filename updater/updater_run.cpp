@@ -55,10 +55,12 @@ std::wstring ExpectedInstallerDigest(const UpdaterArguments& arguments) {
 // folder is writable by anything that runs as the user, and what is copied is about to run
 // elevated. Without an expected digest (an older plug-in, unsigned pages) nothing is compared.
 std::unique_ptr<ProtectedInstallerCopy> CheckedCopy(const std::wstring& path, const std::wstring& expectedDigest) {
-    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw RunStopped(messages::FileNotReadable(path));
     // The arguments' check, or the page's signature lines, made sure the digest names its algorithm.
-    const DigestAlgorithm algorithm = expectedDigest.empty() ? DigestAlgorithm::Sha256 : DigestAlgorithmNamedBy(expectedDigest).value();
+    const DigestAlgorithm algorithm =
+        expectedDigest.empty() ? DigestAlgorithm::Sha256 : DigestAlgorithmNamedBy(expectedDigest).value();
     auto copy = std::make_unique<ProtectedInstallerCopy>(file.get(), std::wstring(FileNamePart(path)), algorithm);
     if (!expectedDigest.empty() && copy->digest() != expectedDigest) throw RunStopped(messages::InstallerAltered(path));
     return copy;
@@ -74,16 +76,13 @@ void Install(Console& console, const UpdaterArguments& arguments, const Protecte
     console.WriteLine(messages::kInstalling);
     console.WriteLine(messages::kPleaseInstall);
     // By its full path, in its own folder: nothing is looked up where the user could place it.
-    const UniqueHandleObject installer = StartProgram(installerCopy.program(), InstallerParameters(arguments), installerCopy.folder(), 0);
+    const UniqueHandleObject installer =
+        StartProgram(installerCopy.program(), InstallerParameters(arguments), installerCopy.folder(), 0);
     if (!installer) throw RunStopped(messages::kInstallerDidNotStart);
     switch (WaitForInstaller(installer.get(), UpdaterWaitLimits().installerMs)) {
-    case InstallerWait::Ended:
-        console.WriteLine(messages::kInstallerEnded);
-        break;
-    case InstallerWait::StillRunning:
-        throw RunStopped(messages::kInstallerTimedOut);
-    case InstallerWait::Failed:
-        break;
+    case InstallerWait::Ended: console.WriteLine(messages::kInstallerEnded); break;
+    case InstallerWait::StillRunning: throw RunStopped(messages::kInstallerTimedOut);
+    case InstallerWait::Failed: break;
     }
     DelayMs(kDelayAfterInstallMs);
 }

@@ -11,7 +11,8 @@ DWORD MillisecondsSince(DWORD start) { return ::GetTickCount() - start; }
 
 std::vector<HWND> HostWindows() {
     std::vector<HWND> windows;
-    for (HWND window = nullptr; (window = ::FindWindowExW(nullptr, window, kHostWindowClass, nullptr));) windows.push_back(window);
+    for (HWND window = nullptr; (window = ::FindWindowExW(nullptr, window, kHostWindowClass, nullptr));)
+        windows.push_back(window);
     return windows;
 }
 
@@ -43,19 +44,17 @@ bool CloseHostWindows(DWORD limitMs) {
             asked.push_back({window, ::GetTickCount()});
         }
         if (asked.empty()) return true;
-        if (std::ranges::any_of(asked, [&](const AskedWindow& entry) { return MillisecondsSince(entry.askedAt) > limitMs; })) return false;
+        if (std::ranges::any_of(asked, [&](const AskedWindow& entry) { return MillisecondsSince(entry.askedAt) > limitMs; }))
+            return false;
         ::Sleep(1);
     }
 }
 
 InstallerWait WaitForInstaller(HANDLE process, DWORD timeoutMs) {
     switch (::WaitForSingleObject(process, timeoutMs)) {
-    case WAIT_OBJECT_0:
-        return InstallerWait::Ended;
-    case WAIT_TIMEOUT:
-        return InstallerWait::StillRunning;
-    default:
-        return InstallerWait::Failed;
+    case WAIT_OBJECT_0: return InstallerWait::Ended;
+    case WAIT_TIMEOUT: return InstallerWait::StillRunning;
+    default: return InstallerWait::Failed;
     }
 }
 

@@ -47,8 +47,8 @@ std::wstring FilesFolder() {
 void RecordStart(const std::wstring& folder) {
     wchar_t workingFolder[MAX_PATH] = {};
     ::GetCurrentDirectoryW(MAX_PATH, workingFolder);
-    std::ofstream(std::filesystem::path(folder + kStartedFileName), std::ios::binary)
-        << kelvane::ToUtf8(OwnPath()) << '\n' << kelvane::ToUtf8(workingFolder) << '\n';
+    std::ofstream(std::filesystem::path(folder + kStartedFileName), std::ios::binary) << kelvane::ToUtf8(OwnPath()) << '\n'
+                                                                                      << kelvane::ToUtf8(workingFolder) << '\n';
 }
 
 void RecordArguments(const std::wstring& folder) {
@@ -85,10 +85,12 @@ void WriteEmbeddedHost(const std::wstring& target, bool damage) {
     std::string host(static_cast<const char*>(bytes), size);
     if (damage && !host.empty()) host.back() = static_cast<char>(~host.back());
 
-    const kelvane::UniqueFile file(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const kelvane::UniqueFile file(
+        ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw kelvane::Win32Error(L"CreateFileW");
     DWORD written = 0;
-    if (!::WriteFile(file.get(), host.data(), size, &written, nullptr) || written != size) throw kelvane::Win32Error(L"WriteFile");
+    if (!::WriteFile(file.get(), host.data(), size, &written, nullptr) || written != size)
+        throw kelvane::Win32Error(L"WriteFile");
 }
 
 int Install() {

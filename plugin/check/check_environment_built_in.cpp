@@ -2,10 +2,10 @@
 #include <windows.h>
 
 #include "build_settings.h"
-#include "trusted_keys.h"
 #include "plugin/check/check_environment.h"
-#include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/check/shared_random.h"
+#include "plugin/dialogs/dsa_dialogs.h"
+#include "trusted_keys.h"
 
 namespace kelvane {
 

@@ -52,8 +52,8 @@ std::wstring HostVersionUnreadable(std::wstring_view reason) {
 }
 
 std::wstring PageExpired(std::wstring_view expiryDate, std::wstring_view today) {
-    return L"更新情報の有効期限(" + std::wstring(expiryDate) + L")が過ぎているため、中止しました。(今日: " +
-           std::wstring(today) + L")";
+    return L"更新情報の有効期限(" + std::wstring(expiryDate) + L")が過ぎているため、中止しました。(今日: " + std::wstring(today) +
+           L")";
 }
 
 }  // namespace check_text

@@ -17,10 +17,15 @@ bool IsExistingFile(const std::wstring& path);
 
 class CheckRun {
 public:
-    CheckRun(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible,
-             UpdateManifest& manifest, HttpConnection& connection, const CancelSignal& cancel)
-        : window_(window), folders_(folders), timerCheck_(timerCheck), formVisible_(formVisible),
-          manifest_(manifest), connection_(connection), cancel_(cancel) {}
+    CheckRun(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible, UpdateManifest& manifest,
+             HttpConnection& connection, const CancelSignal& cancel)
+        : window_(window),
+          folders_(folders),
+          timerCheck_(timerCheck),
+          formVisible_(formVisible),
+          manifest_(manifest),
+          connection_(connection),
+          cancel_(cancel) {}
 
     // Up to the user's install decision, then the download and the hand-off on a Yes.
     void CheckForUpdate();

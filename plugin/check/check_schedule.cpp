@@ -12,8 +12,7 @@ constexpr uint64_t kWinningDraw = 3;
 
 bool IsCheckDue(int32_t days, int32_t checkTime, int32_t today) noexcept {
     // Unsigned arithmetic wraps without overflow; the result is read back as signed.
-    const uint32_t due = static_cast<uint32_t>(days) * static_cast<uint32_t>(kDayStampFactor) +
-                         static_cast<uint32_t>(checkTime);
+    const uint32_t due = static_cast<uint32_t>(days) * static_cast<uint32_t>(kDayStampFactor) + static_cast<uint32_t>(checkTime);
     return static_cast<int32_t>(due) <= today;
 }
 

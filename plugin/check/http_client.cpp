@@ -80,8 +80,7 @@ std::wstring QueryHeader(HINTERNET request, DWORD query) {
     ::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
     if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
     std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (!::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
-                               WINHTTP_NO_HEADER_INDEX))
+    if (!::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size, WINHTTP_NO_HEADER_INDEX))
         return {};
     text.resize(size / sizeof(wchar_t));
     return text;
@@ -98,11 +97,11 @@ int64_t ContentLength(HINTERNET request) {
 bool SetProxyCredentials(HINTERNET request, const std::wstring& user, const std::wstring& password) {
     DWORD supported = 0, first = 0, target = 0;
     if (!::WinHttpQueryAuthSchemes(request, &supported, &first, &target)) return false;
-    for (const DWORD scheme : {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM, WINHTTP_AUTH_SCHEME_DIGEST,
-                               WINHTTP_AUTH_SCHEME_BASIC}) {
+    for (const DWORD scheme :
+         {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM, WINHTTP_AUTH_SCHEME_DIGEST, WINHTTP_AUTH_SCHEME_BASIC}) {
         if (supported & scheme)
-            return ::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, scheme, user.c_str(), password.c_str(),
-                                           nullptr) != FALSE;
+            return ::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, scheme, user.c_str(), password.c_str(), nullptr) !=
+                   FALSE;
     }
     return false;
 }
@@ -116,10 +115,10 @@ std::wstring WithoutLineBreaks(std::wstring text) {
 // opens a new one; its cookies go with it.
 void OpenSession(State& state, const std::wstring& url) {
     if (state.session && state.sessionProxy == state.proxyServer) return;
-    state.session.reset(::WinHttpOpen(
-        kUserAgent, state.proxyServer.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-        state.proxyServer.empty() ? WINHTTP_NO_PROXY_NAME : state.proxyServer.c_str(), WINHTTP_NO_PROXY_BYPASS,
-        WINHTTP_FLAG_ASYNC));
+    state.session.reset(::WinHttpOpen(kUserAgent,
+                                      state.proxyServer.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                      state.proxyServer.empty() ? WINHTTP_NO_PROXY_NAME : state.proxyServer.c_str(),
+                                      WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
     if (!state.session) ThrowLastError(url, L"WinHttpOpen");
     state.sessionProxy = state.proxyServer;
 }
@@ -143,7 +142,7 @@ void PrepareRequest(Request& request, const State& state, const std::wstring& ur
     if (!state.referer.empty()) headers += L"Referer: " + state.referer + L"\r\n";
     if (!state.proxyServer.empty()) headers += L"Pragma: no-cache\r\n";
     if (!headers.empty() && !::WinHttpAddRequestHeaders(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                                                         WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+                                                        WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
         ThrowLastError(url, L"WinHttpAddRequestHeaders");
 }
 
@@ -177,8 +176,7 @@ void SendRequest(Request& request, const State& state, const std::wstring& url) 
 // which never blocks, and only then asks for more, which WinHTTP reads on its own threads.
 class BodyReader {
 public:
-    BodyReader(Request& request, const State& state, const std::wstring& url)
-        : request_(request), state_(state), url_(url) {}
+    BodyReader(Request& request, const State& state, const std::wstring& url) : request_(request), state_(state), url_(url) {}
 
     // The bytes WinHTTP holds, waiting for some when it holds none; 0 at the end of the body.
     DWORD Held() {
@@ -268,8 +266,7 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
     if (state.events.begin) state.events.begin(std::max<int64_t>(length, 0));
     try {
         const int64_t received = ReceiveBody(request, state, url, byteLimit, sink);
-        if (length >= 0 && received < length)
-            throw HttpError(http_text::CutShort(received, length, url));
+        if (length >= 0 && received < length) throw HttpError(http_text::CutShort(received, length, url));
     } catch (const OperationCancelled&) {
         throw;
     } catch (...) {
@@ -285,8 +282,8 @@ HttpConnection::HttpConnection() : state_(std::make_shared<detail::HttpConnectio
 
 HttpConnection::~HttpConnection() { state_->abandoned = true; }
 
-void HttpConnection::ApplyCheckSettings(std::wstring_view proxyHost, std::wstring_view proxyPortText,
-                                        std::wstring_view user, std::wstring_view password) {
+void HttpConnection::ApplyCheckSettings(std::wstring_view proxyHost, std::wstring_view proxyPortText, std::wstring_view user,
+                                        std::wstring_view password) {
     State& state = *state_;
     state.readTimeoutMs = kCheckReadTimeoutMs;
     if (proxyHost.empty()) {

@@ -19,8 +19,7 @@ inline constexpr wchar_t kCancelled[] = L"中止されました";
 inline constexpr wchar_t kFailed[] = L"通信に失敗しました";
 
 // The operation is the system's name for it, not translated: it is for whoever reads a report.
-inline std::wstring RequestFailed(std::wstring_view reason, std::wstring_view operation, uint32_t code,
-                                  std::wstring_view url) {
+inline std::wstring RequestFailed(std::wstring_view reason, std::wstring_view operation, uint32_t code, std::wstring_view url) {
     return std::wstring(reason) + L" (" + std::wstring(operation) + L", エラー " + std::to_wstring(code) + L"): " +
            std::wstring(url);
 }
@@ -39,8 +38,8 @@ inline std::wstring StatusRefused(unsigned status, bool redirect, std::wstring_v
 
 // The answer's announced length is over the limit before any of it is read.
 inline std::wstring AnnouncedTooLarge(int64_t length, int64_t limit, std::wstring_view url) {
-    return L"応答が大きすぎます (" + std::to_wstring(length) + L" バイト、上限 " + std::to_wstring(limit) +
-           L" バイト): " + std::wstring(url);
+    return L"応答が大きすぎます (" + std::to_wstring(length) + L" バイト、上限 " + std::to_wstring(limit) + L" バイト): " +
+           std::wstring(url);
 }
 
 // The body passed the limit as it arrived.
@@ -49,8 +48,8 @@ inline std::wstring ReceivedTooLarge(int64_t limit, std::wstring_view url) {
 }
 
 inline std::wstring CutShort(int64_t received, int64_t length, std::wstring_view url) {
-    return L"受信の途中で接続が切れました (" + std::to_wstring(received) + L" / " + std::to_wstring(length) +
-           L" バイト): " + std::wstring(url);
+    return L"受信の途中で接続が切れました (" + std::to_wstring(received) + L" / " + std::to_wstring(length) + L" バイト): " +
+           std::wstring(url);
 }
 
 inline std::wstring Busy(std::wstring_view url) { return L"別の通信の途中です: " + std::wstring(url); }

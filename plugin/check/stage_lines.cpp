@@ -23,9 +23,7 @@ void StageLines::SetStyle(int line, StageStyle style, StageMark mark) {
     chosen.mark = mark;
 }
 
-const StageLine& StageLines::operator[](int line) const {
-    return const_cast<StageLines&>(*this).At(line);
-}
+const StageLine& StageLines::operator[](int line) const { return const_cast<StageLines&>(*this).At(line); }
 
 StageLine& StageLines::At(int line) {
     if (line < 0 || line >= kCount) {

@@ -37,8 +37,8 @@ int32_t InstalledHostVersion() {
 
 int32_t StoredInteger(const SettingKey& setting, const std::wstring& text) {
     if (const auto value = ParseInt32(std::wstring_view(text))) return *value;
-    throw ConversionError(std::wstring(kSettingsFileName) + L" の " + std::wstring(setting.key) +
-                          L" の値が正しくありません: " + InvalidIntegerMessage(text));
+    throw ConversionError(std::wstring(kSettingsFileName) + L" の " + std::wstring(setting.key) + L" の値が正しくありません: " +
+                          InvalidIntegerMessage(text));
 }
 
 UtcSeconds UtcNow() {
@@ -186,9 +186,7 @@ bool CheckRun::PublisherVouches() {
     if (keys.empty()) return true;
     const PageSignatureCheck check = CheckPageSignature(manifestText_, keys);
     switch (check.trust) {
-    case PageTrust::Valid:
-        installerSha256_ = check.installerSha256;
-        return PageIsCurrent();
+    case PageTrust::Valid: installerSha256_ = check.installerSha256; return PageIsCurrent();
     case PageTrust::Absent: EndIdle(check_text::kPageUnsigned); break;
     case PageTrust::Malformed: EndIdle(check_text::kPageSignatureMalformed); break;
     case PageTrust::Invalid: EndIdle(check_text::kPageSignatureInvalid); break;

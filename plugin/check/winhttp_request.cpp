@@ -144,14 +144,13 @@ Request::Request(HINTERNET connect, const std::wstring& url, const std::wstring&
         ThrowRequestError(url_, L"WinHttpOpenRequest", error);
     }
     auto context = reinterpret_cast<DWORD_PTR>(state_);
-    const DWORD notifications = WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_REDIRECT |
-                                WINHTTP_CALLBACK_FLAG_HANDLES;
+    const DWORD notifications =
+        WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_REDIRECT | WINHTTP_CALLBACK_FLAG_HANDLES;
     // Closing does not wait for WinHTTP's last callback; one that comes later, even after the
     // host has freed the library, must still find the code.
     PinThisModule();
     if (!::WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
-        ::WinHttpSetStatusCallback(handle_, &RequestState::OnStatus, notifications, 0) ==
-            WINHTTP_INVALID_STATUS_CALLBACK) {
+        ::WinHttpSetStatusCallback(handle_, &RequestState::OnStatus, notifications, 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
         const DWORD error = ::GetLastError();
         Close();
         ThrowRequestError(url_, L"WinHttpSetStatusCallback", error);

@@ -50,8 +50,8 @@ void EnsureKey(HKEY root, const std::wstring& path) {
     UniqueRegKey existing;
     if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, existing.put()) == ERROR_SUCCESS) return;
     UniqueRegKey created;
-    if (::RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                          created.put(), nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, created.put(),
+                          nullptr) != ERROR_SUCCESS)
         throw DisplayableError(L"Unable to create key " + path);
     const wchar_t empty[] = L"";
     ::RegSetValueExW(created.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(empty), sizeof empty);
@@ -72,12 +72,11 @@ bool DsaDialogRegistry::HasCheckMarkText(int kind, std::wstring_view text) const
     return found != checkMarkTexts_.end() && found->second == text;
 }
 
-void DsaDialogRegistry::RegisterDialog(int id, std::wstring name, std::wstring description,
-                                       DsaRegistryStorage storage, int checkMarkKind) {
+void DsaDialogRegistry::RegisterDialog(int id, std::wstring name, std::wstring description, DsaRegistryStorage storage,
+                                       int checkMarkKind) {
     if (const auto found = dialogs_.find(id); found != dialogs_.end()) {
         if (found->second.name == name) return;
-        throw DisplayableError(L"DSA dialog with ID '" + std::to_wstring(id) +
-                               L"' is already assigned to another dialog name");
+        throw DisplayableError(L"DSA dialog with ID '" + std::to_wstring(id) + L"' is already assigned to another dialog name");
     }
     for (const auto& [otherId, other] : dialogs_)
         if (other.name == name)
@@ -111,8 +110,7 @@ void DsaDialogRegistry::SetState(int id, bool dontShow, int lastResult) const {
     const Registration& dialog = Find(id);
     const std::wstring path = dialog.storage.key + L"\\" + dialog.name;
     EnsureKey(dialog.storage.root, path);
-    const std::wstring writeError =
-        L"Unable to open key \"" + RootName(dialog.storage.root) + L"\\" + path + L"\" for write";
+    const std::wstring writeError = L"Unable to open key \"" + RootName(dialog.storage.root) + L"\\" + path + L"\" for write";
     UniqueRegKey key;
     if (::RegOpenKeyExW(dialog.storage.root, path.c_str(), 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
         throw DisplayableError(writeError);
@@ -144,8 +142,7 @@ void RegisterConfirmationDialog(std::wstring_view storeKey) {
     DsaDialogRegistry& dialogs = DsaDialogs();
     if (!dialogs.HasCheckMarkText(kConfirmCheckMarkKind, kConfirmCheckMarkText))
         dialogs.RegisterCheckMarkText(kConfirmCheckMarkKind, std::wstring(kConfirmCheckMarkText));
-    dialogs.RegisterDialog(kConfirmDialogId, std::wstring(kConfirmDialogName),
-                           std::wstring(kConfirmDialogDescription),
+    dialogs.RegisterDialog(kConfirmDialogId, std::wstring(kConfirmDialogName), std::wstring(kConfirmDialogDescription),
                            DsaRegistryStorage{HKEY_CURRENT_USER, std::wstring(storeKey)}, kConfirmCheckMarkKind);
 }
 

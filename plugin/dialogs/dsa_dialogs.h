@@ -57,8 +57,7 @@ public:
 
     // The same id with the same name again is accepted without change; otherwise an id or a
     // name that is taken raises an error.
-    void RegisterDialog(int id, std::wstring name, std::wstring description, DsaRegistryStorage storage,
-                        int checkMarkKind);
+    void RegisterDialog(int id, std::wstring name, std::wstring description, DsaRegistryStorage storage, int checkMarkKind);
 
     // Never fails on the registry's side: a missing key or value, or any error, gives
     // false and 0. A REG_SZ/REG_EXPAND_SZ decimal integer is read as well as REG_DWORD.

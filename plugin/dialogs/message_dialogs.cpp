@@ -20,18 +20,18 @@ constexpr int kFirstButtonId = 200;
 
 std::wstring_view CaptionOf(DialogType type) {
     switch (type) {
-        case DialogType::Error: return kErrorDialogCaption;
-        case DialogType::Confirmation: return kConfirmationDialogCaption;
-        case DialogType::Plain: break;
+    case DialogType::Error: return kErrorDialogCaption;
+    case DialogType::Confirmation: return kConfirmationDialogCaption;
+    case DialogType::Plain: break;
     }
     return kPlainDialogCaption;
 }
 
 LPCWSTR IconOf(DialogType type) {
     switch (type) {
-        case DialogType::Error: return IDI_ERROR;
-        case DialogType::Confirmation: return IDI_QUESTION;
-        case DialogType::Plain: break;
+    case DialogType::Error: return IDI_ERROR;
+    case DialogType::Confirmation: return IDI_QUESTION;
+    case DialogType::Plain: break;
     }
     return nullptr;
 }
@@ -94,19 +94,18 @@ Measurements Measure(HWND dialog, HFONT font, const MessageDialogRequest& reques
     if (IconOf(request.type)) m.iconSize = ::GetSystemMetrics(SM_CXICON);
 
     RECT text{0, 0, ::GetSystemMetrics(SM_CXSCREEN) / 2, 0};
-    ::DrawTextW(dc.get(), request.text.c_str(), static_cast<int>(request.text.size()), &text,
-                kTextFormat | DT_CALCRECT);
+    ::DrawTextW(dc.get(), request.text.c_str(), static_cast<int>(request.text.size()), &text, kTextFormat | DT_CALCRECT);
     m.text = SIZE{text.right + 2, text.bottom};  // a little room, so that the control wraps as measured
 
     m.buttonWidth = m.metrics.X(50);
     for (const DialogButton& button : request.buttons)
-        m.buttonWidth = std::max<int>(m.buttonWidth, TextExtent(dc.get(), WithoutMnemonic(button.caption)).cx +
-                                                         2 * m.metrics.X(8));
+        m.buttonWidth =
+            std::max<int>(m.buttonWidth, TextExtent(dc.get(), WithoutMnemonic(button.caption)).cx + 2 * m.metrics.X(8));
 
     if (!request.checkBoxCaption.empty())
-        m.checkBox = SIZE{TextExtent(dc.get(), request.checkBoxCaption).cx + ::GetSystemMetrics(SM_CXMENUCHECK) +
-                              2 * m.metrics.baseX,
-                          std::max<int>(tm.tmHeight, ::GetSystemMetrics(SM_CYMENUCHECK)) + 4};
+        m.checkBox =
+            SIZE{TextExtent(dc.get(), request.checkBoxCaption).cx + ::GetSystemMetrics(SM_CXMENUCHECK) + 2 * m.metrics.baseX,
+                 std::max<int>(tm.tmHeight, ::GetSystemMetrics(SM_CYMENUCHECK)) + 4};
     return m;
 }
 
@@ -156,9 +155,9 @@ public:
     MessageDialogAnswer Run() {
         const std::vector<DWORD> dialogTemplate = DialogTemplate(CaptionOf(request_.type));
         CommonControlsScope visualStyles;
-        const INT_PTR outcome = ::DialogBoxIndirectParamW(
-            PluginModule(), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()), ::GetActiveWindow(),
-            &MessageDialog::Procedure, reinterpret_cast<LPARAM>(this));
+        const INT_PTR outcome =
+            ::DialogBoxIndirectParamW(PluginModule(), reinterpret_cast<LPCDLGTEMPLATEW>(dialogTemplate.data()),
+                                      ::GetActiveWindow(), &MessageDialog::Procedure, reinterpret_cast<LPARAM>(this));
         if (failure_) std::rethrow_exception(failure_);
         if (outcome == -1) throw Win32Error(L"DialogBoxIndirectParamW");
         return answer_;
@@ -183,14 +182,9 @@ private:
 
     INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam) {
         switch (message) {
-            case WM_INITDIALOG:
-                Build(dialog);
-                return FALSE;  // the focus is set on the default button
-            case WM_COMMAND:
-                OnCommand(dialog, LOWORD(wParam));
-                return TRUE;
-            default:
-                return FALSE;
+        case WM_INITDIALOG: Build(dialog); return FALSE;  // the focus is set on the default button
+        case WM_COMMAND: OnCommand(dialog, LOWORD(wParam)); return TRUE;
+        default: return FALSE;
         }
     }
 
@@ -200,7 +194,7 @@ private:
             result = request_.buttons[id - kFirstButtonId].result;
         else if (id == IDCANCEL)  // Esc
             result = request_.cancelResult;
-        else if (id == IDOK)      // Enter without a focused button
+        else if (id == IDOK)  // Enter without a focused button
             result = DefaultResult();
         if (result == 0) return;
         answer_.result = result;
@@ -213,13 +207,10 @@ private:
         return request_.buttons.empty() ? 0 : request_.buttons.front().result;
     }
 
-    HWND AddControl(HWND dialog, LPCWSTR className, const std::wstring& text, DWORD style, int id,
-                    const RECT& bounds) {
-        const HWND control = ::CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                                               bounds.left, bounds.top, bounds.right - bounds.left,
-                                               bounds.bottom - bounds.top, dialog,
-                                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                               PluginModule(), nullptr);
+    HWND AddControl(HWND dialog, LPCWSTR className, const std::wstring& text, DWORD style, int id, const RECT& bounds) {
+        const HWND control = ::CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, bounds.left, bounds.top,
+                                               bounds.right - bounds.left, bounds.bottom - bounds.top, dialog,
+                                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), PluginModule(), nullptr);
         if (!control) throw Win32Error(L"CreateWindowExW");
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         return control;
@@ -235,8 +226,8 @@ private:
         }
         AddControl(dialog, L"STATIC", request_.text, SS_LEFT | SS_NOPREFIX, -1, layout.text);
         if (!request_.checkBoxCaption.empty())
-            checkBox_ = AddControl(dialog, L"BUTTON", request_.checkBoxCaption, BS_AUTOCHECKBOX | WS_TABSTOP,
-                                   kCheckBoxId, layout.checkBox);
+            checkBox_ = AddControl(dialog, L"BUTTON", request_.checkBoxCaption, BS_AUTOCHECKBOX | WS_TABSTOP, kCheckBoxId,
+                                   layout.checkBox);
         const HWND defaultButton = AddButtons(dialog, layout.buttons);
 
         PlaceCentred(dialog, layout.client);
@@ -271,9 +262,7 @@ private:
 
 }  // namespace
 
-MessageDialogAnswer ShowMessageDialog(const MessageDialogRequest& request) {
-    return MessageDialog(request).Run();
-}
+MessageDialogAnswer ShowMessageDialog(const MessageDialogRequest& request) { return MessageDialog(request).Run(); }
 
 int ShowPlainMessage(std::wstring_view text) {
     return ShowMessageDialog({DialogType::Plain, std::wstring(text), {kOkButton}, IDOK, IDOK, {}}).result;

@@ -42,14 +42,14 @@ struct MessageDialogRequest {
     DialogType type = DialogType::Plain;
     std::wstring text;
     std::vector<DialogButton> buttons;
-    int defaultResult = 0;             // the button Enter presses; 0: the first one
-    int cancelResult = 0;              // the button Esc presses; 0: Esc does nothing
-    std::wstring checkBoxCaption;      // empty: no check box
+    int defaultResult = 0;         // the button Enter presses; 0: the first one
+    int cancelResult = 0;          // the button Esc presses; 0: Esc does nothing
+    std::wstring checkBoxCaption;  // empty: no check box
 };
 
 struct MessageDialogAnswer {
-    int result = 0;                    // the result of the button that closed the dialog
-    bool checked = false;              // the check box's tick when it closed
+    int result = 0;        // the result of the button that closed the dialog
+    bool checked = false;  // the check box's tick when it closed
 };
 
 // Runs the dialog modally, owned by the calling thread's active window (disabled meanwhile).

@@ -30,18 +30,16 @@ public:
     // The host's entry addresses, in the host's own order; only GetVersion and
     // RegisterCommand are ever called.
     EntryAddress GetVersion = nullptr, Command = nullptr, GetWindowHandles = nullptr, RegisterCommand = nullptr,
-                 RegisterUICallback = nullptr, GetDataFolder = nullptr, GetTempFolder = nullptr,
-                 GetTempFileName = nullptr, GetCurrentMailBox = nullptr, SetCurrentMailBox = nullptr,
-                 GetCurrentFolder = nullptr, SetCurrentFolder = nullptr, GetFolderDisplayName = nullptr,
-                 SetMessageText = nullptr, GetCurrentMail = nullptr, SetCurrentMail = nullptr, GetNextMail = nullptr,
-                 SetSel = nullptr, AppendMessage = nullptr, MoveSelectedMessages = nullptr, GetStatus = nullptr,
-                 SetStatus = nullptr, ComposeMail = nullptr, GetCharSet = nullptr, GetSource = nullptr,
-                 SetSource = nullptr, GetHeader = nullptr, GetText = nullptr, SetText = nullptr,
-                 GetSpecifiedHeader = nullptr, SetSpecifiedHeader = nullptr, CompGetCharSet = nullptr,
-                 CompGetSource = nullptr, CompSetSource = nullptr, CompGetHeader = nullptr,
-                 CompGetSpecifiedHeader = nullptr, CompSetSpecifiedHeader = nullptr, CompGetText = nullptr,
-                 CompSetText = nullptr, CompAttachFile = nullptr, Alloc = nullptr, ReAlloc = nullptr, Free = nullptr,
-                 ISO_2022_JP = nullptr, ISO_2022_KR = nullptr, HZ_GB2312 = nullptr, ISO_8859_2 = nullptr,
+                 RegisterUICallback = nullptr, GetDataFolder = nullptr, GetTempFolder = nullptr, GetTempFileName = nullptr,
+                 GetCurrentMailBox = nullptr, SetCurrentMailBox = nullptr, GetCurrentFolder = nullptr, SetCurrentFolder = nullptr,
+                 GetFolderDisplayName = nullptr, SetMessageText = nullptr, GetCurrentMail = nullptr, SetCurrentMail = nullptr,
+                 GetNextMail = nullptr, SetSel = nullptr, AppendMessage = nullptr, MoveSelectedMessages = nullptr,
+                 GetStatus = nullptr, SetStatus = nullptr, ComposeMail = nullptr, GetCharSet = nullptr, GetSource = nullptr,
+                 SetSource = nullptr, GetHeader = nullptr, GetText = nullptr, SetText = nullptr, GetSpecifiedHeader = nullptr,
+                 SetSpecifiedHeader = nullptr, CompGetCharSet = nullptr, CompGetSource = nullptr, CompSetSource = nullptr,
+                 CompGetHeader = nullptr, CompGetSpecifiedHeader = nullptr, CompSetSpecifiedHeader = nullptr,
+                 CompGetText = nullptr, CompSetText = nullptr, CompAttachFile = nullptr, Alloc = nullptr, ReAlloc = nullptr,
+                 Free = nullptr, ISO_2022_JP = nullptr, ISO_2022_KR = nullptr, HZ_GB2312 = nullptr, ISO_8859_2 = nullptr,
                  EUC_JP = nullptr, UTF_7 = nullptr, UTF_8 = nullptr, B64Convert = nullptr, QPConvert = nullptr,
                  MIMEHeader = nullptr, SerializeRcpts = nullptr, Connect = nullptr;
 

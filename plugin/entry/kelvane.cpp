@@ -13,17 +13,17 @@
 #include "common/b2info.h"
 #include "common/boundary.h"
 #include "common/code_page_text.h"
+#include "plugin/check/shared_random.h"
 #include "plugin/entry/anti_debugging.h"
 #include "plugin/entry/becky_api.h"
-#include "plugin/window/form1.h"
 #include "plugin/entry/injected_fault.h"
 #include "plugin/entry/past_installers.h"
 #include "plugin/entry/periodic_check.h"
 #include "plugin/entry/plugin_info.h"
-#include "plugin/check/shared_random.h"
+#include "plugin/entry/working_folders.h"
 #include "plugin/gui/plugin_module.h"
 #include "plugin/gui/visual_styles.h"
-#include "plugin/entry/working_folders.h"
+#include "plugin/window/form1.h"
 
 namespace kelvane {
 namespace {
@@ -145,8 +145,7 @@ extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     switch (reason) {
-    case DLL_PROCESS_ATTACH:
-        return Guarded(FALSE, [&] { return AttachLibrary(module) ? TRUE : FALSE; });
+    case DLL_PROCESS_ATTACH: return Guarded(FALSE, [&] { return AttachLibrary(module) ? TRUE : FALSE; });
     case DLL_PROCESS_DETACH:
         if (reserved) {
             AbandonAtProcessExit();

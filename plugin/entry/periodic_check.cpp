@@ -3,8 +3,8 @@
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_schedule.h"
 #include "plugin/check/file_date_stamp.h"
-#include "plugin/window/form1.h"
 #include "plugin/settings/settings_file.h"
+#include "plugin/window/form1.h"
 
 namespace kelvane {
 namespace {

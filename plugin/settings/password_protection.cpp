@@ -29,16 +29,14 @@ std::string TakeBlob(DATA_BLOB blob) {
 std::optional<std::string> Unprotect(std::string protectedBytes) {
     DATA_BLOB in = BlobOf(protectedBytes);
     DATA_BLOB out{};
-    if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-        return std::nullopt;
+    if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return std::nullopt;
     return TakeBlob(out);
 }
 
 std::string Protect(std::string plain) {
     DATA_BLOB in = BlobOf(plain);
     DATA_BLOB out{};
-    const BOOL protectedOk =
-        ::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    const BOOL protectedOk = ::CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     ::SecureZeroMemory(plain.data(), plain.size());
     if (!protectedOk) throw DisplayableError(L"パスワードを暗号化できません");
     return TakeBlob(out);

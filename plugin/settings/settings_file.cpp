@@ -20,8 +20,7 @@ DWORD LongestPossibleValue(const std::wstring& path) {
 
 }  // namespace
 
-SettingsFile::SettingsFile(std::wstring appPath)
-    : path_(std::move(appPath) + L"\\" + std::wstring(kSettingsFileName)) {}
+SettingsFile::SettingsFile(std::wstring appPath) : path_(std::move(appPath) + L"\\" + std::wstring(kSettingsFileName)) {}
 
 std::wstring SettingsFile::Read(const SettingKey& setting) const {
     const std::wstring section(setting.section), key(setting.key), fallback(setting.defaultValue);

@@ -16,14 +16,13 @@ struct SettingKey {
     std::wstring_view defaultValue;
 };
 
-
 // In the order in which the settings are loaded into the window and saved from it.
 inline constexpr SettingKey kProxySetting{L"Set", L"Proxy", L""};
 inline constexpr SettingKey kPortSetting{L"Set", L"Port", L""};
 inline constexpr SettingKey kUserSetting{L"Set", L"User", L""};
-inline constexpr SettingKey kPassSetting{L"Set", L"Pass", L""};            // protected form
+inline constexpr SettingKey kPassSetting{L"Set", L"Pass", L""};  // protected form
 inline constexpr SettingKey kEveryCheckSetting{L"Set", L"EveryCheck", L"True"};
-inline constexpr SettingKey kDayCheckSetting{L"Set", L"DayCheck", L"0"};   // index into "7".."1"
+inline constexpr SettingKey kDayCheckSetting{L"Set", L"DayCheck", L"0"};  // index into "7".."1"
 inline constexpr SettingKey kOldExeEraseSetting{L"Set", L"OldExeErase", L"True"};
 inline constexpr SettingKey kSilentSetting{L"Set", L"Silent", L"True"};
 // The longest proxy texts the boxes take. A password is stored protected, some 250 bytes longer
@@ -33,7 +32,7 @@ inline constexpr int kLongestProxyPort = 5;
 inline constexpr int kLongestProxyUser = 255;
 inline constexpr int kLongestProxyPassword = 1024;
 // Kept by the check, never by Save.
-inline constexpr SettingKey kCheckTimeSetting{L"Set", L"CheckTime", L"0"};  // file-date stamp
+inline constexpr SettingKey kCheckTimeSetting{L"Set", L"CheckTime", L"0"};   // file-date stamp
 inline constexpr SettingKey kConfirmSetting{L"BeckyVer", L"Confirm", L"1"};  // VersionNumber
 inline constexpr SettingKey kPageSerialSetting{L"Set", L"PageSerial", L""};  // highest serial of a page acted on
 

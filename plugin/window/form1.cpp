@@ -10,18 +10,18 @@
 #include "common/integer_text.h"
 #include "common/win32_error.h"
 #include "plugin/check/check_environment.h"
+#include "plugin/check/update_check.h"
 #include "plugin/dialogs/dsa_dialogs.h"
-#include "plugin/window/form1_controls.h"
-#include "plugin/window/form1_layout.h"
-#include "plugin/window/keyboard_navigation.h"
 #include "plugin/dialogs/message_dialogs.h"
+#include "plugin/gui/visual_styles.h"
+#include "plugin/gui/window_fonts.h"
 #include "plugin/settings/password_protection.h"
 #include "plugin/settings/setting_values.h"
 #include "plugin/settings/settings_file.h"
-#include "plugin/check/update_check.h"
-#include "plugin/gui/visual_styles.h"
+#include "plugin/window/form1_controls.h"
+#include "plugin/window/form1_layout.h"
+#include "plugin/window/keyboard_navigation.h"
 #include "plugin/window/window_class.h"
-#include "plugin/gui/window_fonts.h"
 
 namespace kelvane {
 namespace {
@@ -61,7 +61,8 @@ auto ReadConverted(const SettingsFile& file, const SettingKey& setting, Convert 
 }
 
 bool ReadBoolean(const SettingsFile& file, const SettingKey& setting, TForm1& form) {
-    return ReadConverted(file, setting, [](std::wstring_view text) { return ToBoolean(text); }, form);
+    return ReadConverted(
+        file, setting, [](std::wstring_view text) { return ToBoolean(text); }, form);
 }
 
 }  // namespace
@@ -88,8 +89,8 @@ TForm1::TForm1(HINSTANCE pluginModule)
     RECT frame{0, 0, kForm1ClientWidth, kForm1ClientHeight};
     ::AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExtendedStyle);
     // Placed when shown: centred on the work area.
-    CreateFor(kFormExtendedStyle, kFormClassName, kCaption, kFormStyle, {0, 0, frame.right - frame.left, frame.bottom - frame.top},
-              nullptr, nullptr, module_);
+    CreateFor(kFormExtendedStyle, kFormClassName, kCaption, kFormStyle,
+              {0, 0, frame.right - frame.left, frame.bottom - frame.top}, nullptr, nullptr, module_);
     try {
         CreateControls();
         navigation_ = std::make_unique<KeyboardNavigation>(Handle());
@@ -153,7 +154,8 @@ void TForm1::IniRead() {
     if (password.damaged) AppendStatusLine(kDamagedPasswordLine);
     SetChecked(CheckBox1, ReadBoolean(file, kEveryCheckSetting, *this));
     CheckBox1Click();  // as a tick changed by code
-    SetInterval(ReadConverted(file, kDayCheckSetting, [](std::wstring_view text) { return ToInt32(text); }, *this));
+    SetInterval(ReadConverted(
+        file, kDayCheckSetting, [](std::wstring_view text) { return ToInt32(text); }, *this));
     SetChecked(CheckBox2, ReadBoolean(file, kOldExeEraseSetting, *this));
     SetChecked(CheckBox3, ReadBoolean(file, kSilentSetting, *this));
 }
@@ -214,9 +216,7 @@ void TForm1::Label3Click() {
 
 // Counts are taken by their low 32 bits. A total that is unknown (announced as -1) or reads as
 // negative that way leaves the bar empty during the transfer; it is full at the end all the same.
-void TForm1::IdHTTP1WorkBegin(std::int64_t expectedTotal) {
-    SetProgressMaximum(std::max(LowBits(expectedTotal), 0));
-}
+void TForm1::IdHTTP1WorkBegin(std::int64_t expectedTotal) { SetProgressMaximum(std::max(LowBits(expectedTotal), 0)); }
 
 void TForm1::IdHTTP1Work(std::int64_t countSoFar) { SetProgress(LowBits(countSoFar)); }
 
@@ -225,9 +225,7 @@ void TForm1::IdHTTP1WorkEnd() {
     SetProgress(ProgressMaximum());
 }
 
-int TForm1::LowBits(std::int64_t count) noexcept {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(count));
-}
+int TForm1::LowBits(std::int64_t count) noexcept { return static_cast<std::int32_t>(static_cast<std::uint32_t>(count)); }
 
 // ---- Controls ------------------------------------------------------------------------------
 
@@ -263,17 +261,11 @@ std::wstring TForm1::StatusText() const { return Text(Memo1); }
 
 void TForm1::SetProgress(int position) { ::SendMessageW(Control(ProgressBar1), PBM_SETPOS, position, 0); }
 
-int TForm1::Progress() const {
-    return static_cast<int>(::SendMessageW(Control(ProgressBar1), PBM_GETPOS, 0, 0));
-}
+int TForm1::Progress() const { return static_cast<int>(::SendMessageW(Control(ProgressBar1), PBM_GETPOS, 0, 0)); }
 
-void TForm1::SetProgressMaximum(int maximum) {
-    ::SendMessageW(Control(ProgressBar1), PBM_SETRANGE32, 0, maximum);
-}
+void TForm1::SetProgressMaximum(int maximum) { ::SendMessageW(Control(ProgressBar1), PBM_SETRANGE32, 0, maximum); }
 
-int TForm1::ProgressMaximum() const {
-    return static_cast<int>(::SendMessageW(Control(ProgressBar1), PBM_GETRANGE, FALSE, 0));
-}
+int TForm1::ProgressMaximum() const { return static_cast<int>(::SendMessageW(Control(ProgressBar1), PBM_GETRANGE, FALSE, 0)); }
 
 void TForm1::ClickButton2() { RunUserHandler(&TForm1::Button2Click); }
 
@@ -323,8 +315,7 @@ int TForm1::AskYesNo(const std::wstring& text, const std::wstring& caption) {
 }
 
 int TForm1::AskToInstall(const std::wstring& text) {
-    return DsaDialogs().ShowDialog(kConfirmDialogId, {DialogType::Confirmation, text, {kYesButton, kNoButton},
-                                                      IDYES, IDNO, {}});
+    return DsaDialogs().ShowDialog(kConfirmDialogId, {DialogType::Confirmation, text, {kYesButton, kNoButton}, IDYES, IDNO, {}});
 }
 
 void TForm1::ShowPlainDialog(std::wstring_view text) { ShowPlainMessage(text); }
@@ -361,13 +352,13 @@ void TForm1::RunUserHandler(void (TForm1::*handler)()) {
 void TForm1::OnCommand(int id, int notification) {
     if (notification == BN_CLICKED || (id == Label3 && notification == STN_CLICKED)) {
         switch (id) {
-            case CheckBox1: RunUserHandler(&TForm1::CheckBox1Click); break;
-            case Button1: RunUserHandler(&TForm1::Button1Click); break;
-            case Button2: RunUserHandler(&TForm1::Button2Click); break;
-            case Button3: RunUserHandler(&TForm1::Button3Click); break;
-            case Button4: RunUserHandler(&TForm1::Button4Click); break;
-            case Label3: RunUserHandler(&TForm1::Label3Click); break;
-            default: break;
+        case CheckBox1: RunUserHandler(&TForm1::CheckBox1Click); break;
+        case Button1: RunUserHandler(&TForm1::Button1Click); break;
+        case Button2: RunUserHandler(&TForm1::Button2Click); break;
+        case Button3: RunUserHandler(&TForm1::Button3Click); break;
+        case Button4: RunUserHandler(&TForm1::Button4Click); break;
+        case Label3: RunUserHandler(&TForm1::Label3Click); break;
+        default: break;
         }
     }
 }
@@ -379,46 +370,39 @@ void TForm1::WindowGone() noexcept {
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_COMMAND:
-            OnCommand(LOWORD(wParam), HIWORD(wParam));
-            return 0;
-        case WM_CTLCOLORSTATIC: {
-            auto dc = reinterpret_cast<HDC>(wParam);
-            const bool link = reinterpret_cast<HWND>(lParam) == Control(Label3);
-            ::SetTextColor(dc, link ? kLinkColour : ::GetSysColor(COLOR_WINDOWTEXT));
-            ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_CTLCOLORSTATIC: {
+        auto dc = reinterpret_cast<HDC>(wParam);
+        const bool link = reinterpret_cast<HWND>(lParam) == Control(Label3);
+        ::SetTextColor(dc, link ? kLinkColour : ::GetSysColor(COLOR_WINDOWTEXT));
+        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == Control(Label3)) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
         }
-        case WM_SETCURSOR:
-            if (reinterpret_cast<HWND>(wParam) == Control(Label3)) {
-                ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
-                return TRUE;
+        break;
+    case WM_ACTIVATE:
+        // The focus goes back to the control that had it, as in a dialog.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(Handle(), focus)) controls_->lastFocus = focus;
+        } else {
+            HWND focus = controls_->lastFocus;
+            if (!focus || !::IsWindowVisible(focus) || !::IsWindowEnabled(focus)) {
+                focus = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
             }
-            break;
-        case WM_ACTIVATE:
-            // The focus goes back to the control that had it, as in a dialog.
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focus = ::GetFocus();
-                if (focus && ::IsChild(Handle(), focus)) controls_->lastFocus = focus;
-            } else {
-                HWND focus = controls_->lastFocus;
-                if (!focus || !::IsWindowVisible(focus) || !::IsWindowEnabled(focus)) {
-                    focus = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
-                }
-                if (focus) ::SetFocus(focus);
-            }
-            return 0;
-        case WM_CLOSE:
-            Button3Click();  // closing only hides; the window lives until the plug-in exits
-            return 0;
-        case kReleaseMessage:
-            ::DestroyWindow(Handle());
-            return 0;
-        case WM_DESTROY:
-            navigation_.reset();
-            break;
-        default:
-            break;
+            if (focus) ::SetFocus(focus);
+        }
+        return 0;
+    case WM_CLOSE:
+        Button3Click();  // closing only hides; the window lives until the plug-in exits
+        return 0;
+    case kReleaseMessage: ::DestroyWindow(Handle()); return 0;
+    case WM_DESTROY: navigation_.reset(); break;
+    default: break;
     }
     return DefaultHandling(message, wParam, lParam);
 }

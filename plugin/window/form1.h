@@ -83,9 +83,9 @@ public:
     void ClickButton2();  // as the user's click on Check
     bool Button2Enabled() const;
     void SetButton2Enabled(bool enabled);
-    bool CheckBox1Checked() const;  // periodic checking
-    bool CheckBox2Checked() const;  // do not keep past installers
-    bool CheckBox3Checked() const;  // silent install
+    bool CheckBox1Checked() const;                  // periodic checking
+    bool CheckBox2Checked() const;                  // do not keep past installers
+    bool CheckBox3Checked() const;                  // silent install
     void SetIntervalControlsEnabled(bool enabled);  // the interval's list and its label
     // The text of the chosen interval entry ("7" to "1"); empty when none is chosen.
     std::wstring ComboBox1Text() const;

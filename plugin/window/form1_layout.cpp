@@ -7,8 +7,8 @@
 
 #include "build_settings.h"
 #include "common/win32_error.h"
-#include "plugin/settings/settings_file.h"
 #include "plugin/gui/window_fonts.h"
+#include "plugin/settings/settings_file.h"
 
 namespace kelvane {
 namespace {
@@ -69,7 +69,11 @@ constexpr int kEditLabelSpacing = 3;
 constexpr ControlLayout kFormControls[] = {
     {Button1, WC_BUTTONW, L"設定保存", kButton, 0, {88, 320, 73, 25}},
     {Button2, WC_BUTTONW, L"チェック", kButton, 0, {8, 320, 73, 25}},
-    {Memo1, WC_EDITW, L"", kVisible | kTabStop | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE,
+    {Memo1,
+     WC_EDITW,
+     L"",
+     kVisible | kTabStop | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+     WS_EX_CLIENTEDGE,
      {16, 207, 241, 57}},
     {Button3, WC_BUTTONW, L"閉じる", kButton, 0, {192, 320, 73, 25}},
     {Button4, WC_BUTTONW, L"過去Ver保存フォルダを開く", kButton, 0, {64, 288, 153, 25}},
@@ -84,19 +88,18 @@ constexpr const wchar_t* kIntervalEntries[] = {L"7", L"6", L"5", L"4", L"3", L"2
 constexpr int kComboBoxHeight = 22;
 constexpr int kOpenListHeight = 200;  // room for the seven entries when the list drops down
 
-HWND CreateControl(HINSTANCE module, HWND parent, int id, const wchar_t* className, const wchar_t* caption,
-                   DWORD style, DWORD extendedStyle, const Bounds& bounds, HFONT font) {
+HWND CreateControl(HINSTANCE module, HWND parent, int id, const wchar_t* className, const wchar_t* caption, DWORD style,
+                   DWORD extendedStyle, const Bounds& bounds, HFONT font) {
     HWND control = ::CreateWindowExW(extendedStyle, className, caption, style, bounds.left, bounds.top, bounds.width,
-                                     bounds.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module,
-                                     nullptr);
+                                     bounds.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), module, nullptr);
     if (!control) throw Win32Error(L"CreateWindowExW");
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }
 
 HWND CreateControl(HINSTANCE module, HWND parent, const ControlLayout& control, HFONT font) {
-    return CreateControl(module, parent, control.id, control.className, control.caption, control.style,
-                         control.extendedStyle, control.bounds, font);
+    return CreateControl(module, parent, control.id, control.className, control.caption, control.style, control.extendedStyle,
+                         control.bounds, font);
 }
 
 // The label of a labelled edit sits on the edit's left, centred on its height.
@@ -105,8 +108,8 @@ void CreateEditLabel(HINSTANCE module, HWND group, HFONT font, const EditLabel& 
     ::GetWindowRect(handles[label.editId], &edit);
     ::MapWindowPoints(HWND_DESKTOP, group, reinterpret_cast<POINT*>(&edit), 2);
     const SIZE text = TextExtent(group, font, label.caption);
-    const Bounds bounds{edit.left - kEditLabelSpacing - text.cx,
-                        edit.top + (edit.bottom - edit.top - text.cy) / 2, text.cx, text.cy};
+    const Bounds bounds{edit.left - kEditLabelSpacing - text.cx, edit.top + (edit.bottom - edit.top - text.cy) / 2, text.cx,
+                        text.cy};
     handles.Set(label.id, CreateControl(module, group, label.id, WC_STATICW, label.caption, kLabel, 0, bounds, font));
     ::SendMessageW(handles[label.editId], EM_LIMITTEXT, static_cast<WPARAM>(label.textLimit), 0);
 }
@@ -127,9 +130,7 @@ void FillIntervalList(HWND comboBox) {
     }
 }
 
-RECT RectOf(const Bounds& bounds) {
-    return {bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height};
-}
+RECT RectOf(const Bounds& bounds) { return {bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height}; }
 
 void CreateGroup(HINSTANCE module, HWND form, HFONT font, GroupPanel& panel, Form1ControlHandles& handles) {
     panel.Create(module, form, GroupBox1, RectOf(kGroupBounds), font);
@@ -148,8 +149,8 @@ void CreateGroup(HINSTANCE module, HWND form, HFONT font, GroupPanel& panel, For
 }
 
 void CreateLabel3(HINSTANCE module, HWND form, HFONT font, Form1ControlHandles& handles) {
-    HWND label = CreateControl(module, form, Label3, WC_STATICW, settings::kHomePageUrl, kLabel | SS_NOTIFY, 0,
-                               kLabel3Place, font);
+    HWND label =
+        CreateControl(module, form, Label3, WC_STATICW, settings::kHomePageUrl, kLabel | SS_NOTIFY, 0, kLabel3Place, font);
     FitLabelToText(label, font, 0);
     handles.Set(Label3, label);
 }
@@ -193,8 +194,7 @@ void KeepGapAfter(HWND left, HWND right, int gap) {
     ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&leftBounds), 2);
     ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rightBounds), 2);
     if (rightBounds.left >= leftBounds.right + gap) return;
-    ::SetWindowPos(right, nullptr, leftBounds.right + gap, rightBounds.top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(right, nullptr, leftBounds.right + gap, rightBounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace kelvane

@@ -39,5 +39,4 @@ void FitLabelToText(HWND label, HFONT font, int minimumWidth);
 // a label that grew with its text must not run into the one beside it.
 void KeepGapAfter(HWND left, HWND right, int gap);
 
-
 }  // namespace kelvane

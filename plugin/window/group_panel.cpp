@@ -10,15 +10,13 @@ void GroupPanel::Create(HINSTANCE module, HWND parent, int id, const RECT& bound
 
 LRESULT GroupPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_COMMAND:
-        case WM_NOTIFY:
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-            return ::SendMessageW(::GetParent(Handle()), message, wParam, lParam);
-        default:
-            return DefaultHandling(message, wParam, lParam);
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: return ::SendMessageW(::GetParent(Handle()), message, wParam, lParam);
+    default: return DefaultHandling(message, wParam, lParam);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "plugin/window/install_label.h"
 
 #include "plugin/gui/device_context.h"
-#include "plugin/window/stage_marks.h"
 #include "plugin/gui/window_fonts.h"
+#include "plugin/window/stage_marks.h"
 
 namespace kelvane {
 namespace {
@@ -58,17 +58,15 @@ LRESULT InstallLabel::LineLook(WPARAM line) const {
 
 LRESULT InstallLabel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            const HDC dc = ::BeginPaint(Handle(), &paint);
-            Paint(dc);
-            ::EndPaint(Handle(), &paint);
-            return 0;
-        }
-        case kGetStageLineLook:
-            return LineLook(wParam);
-        default:
-            return DefaultHandling(message, wParam, lParam);
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = ::BeginPaint(Handle(), &paint);
+        Paint(dc);
+        ::EndPaint(Handle(), &paint);
+        return 0;
+    }
+    case kGetStageLineLook: return LineLook(wParam);
+    default: return DefaultHandling(message, wParam, lParam);
     }
 }
 

@@ -13,8 +13,7 @@ bool IsShiftDown() noexcept { return (::GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 }  // namespace
 
 KeyboardNavigation::KeyboardNavigation(HWND window)
-    : window_(window),
-      hook_(::SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, ::GetCurrentThreadId())) {
+    : window_(window), hook_(::SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, ::GetCurrentThreadId())) {
     if (!hook_) throw Win32Error(L"SetWindowsHookExW");
     servedNavigation = this;
 }

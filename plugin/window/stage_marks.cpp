@@ -25,9 +25,9 @@ void DrawCheckMark(HDC dc, int left, int top) {
 
 void DrawStageMark(HDC dc, StageMark mark, int left, int top) {
     switch (mark) {
-        case StageMark::Current: DrawTriangle(dc, left, top); break;
-        case StageMark::Finished: DrawCheckMark(dc, left, top); break;
-        case StageMark::None: break;
+    case StageMark::Current: DrawTriangle(dc, left, top); break;
+    case StageMark::Finished: DrawCheckMark(dc, left, top); break;
+    case StageMark::None: break;
     }
 }
 

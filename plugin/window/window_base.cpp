@@ -9,8 +9,8 @@ WindowBase::~WindowBase() {
     if (window_) ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
 }
 
-void WindowBase::CreateFor(DWORD extendedStyle, const wchar_t* className, const wchar_t* caption, DWORD style,
-                           const RECT& bounds, HWND parent, HMENU menuOrId, HINSTANCE module) {
+void WindowBase::CreateFor(DWORD extendedStyle, const wchar_t* className, const wchar_t* caption, DWORD style, const RECT& bounds,
+                           HWND parent, HMENU menuOrId, HINSTANCE module) {
     // The creation parameter is this base: the procedure reads it back as one, whatever the
     // derived class's other bases.
     if (!::CreateWindowExW(extendedStyle, className, caption, style, bounds.left, bounds.top, bounds.right - bounds.left,

@@ -4,8 +4,7 @@
 
 namespace kelvane {
 
-WindowClassRegistration::WindowClassRegistration(HINSTANCE module, const wchar_t* name, WNDPROC procedure,
-                                                 HICON icon)
+WindowClassRegistration::WindowClassRegistration(HINSTANCE module, const wchar_t* name, WNDPROC procedure, HICON icon)
     : module_(module), name_(name) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -20,8 +19,6 @@ WindowClassRegistration::WindowClassRegistration(HINSTANCE module, const wchar_t
     }
 }
 
-WindowClassRegistration::~WindowClassRegistration() {
-    ::UnregisterClassW(name_, module_);
-}
+WindowClassRegistration::~WindowClassRegistration() { ::UnregisterClassW(name_, module_); }
 
 }  // namespace kelvane

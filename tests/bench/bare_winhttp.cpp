@@ -39,8 +39,8 @@ Target Crack(const std::wstring& url) {
 
 DWORD StatusCode(HINTERNET request) {
     DWORD status = 0, size = sizeof status;
-    Succeeds(::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                   WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX),
+    Succeeds(::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                                   &status, &size, WINHTTP_NO_HEADER_INDEX),
              L"WinHttpQueryHeaders");
     return status;
 }
@@ -49,12 +49,12 @@ DWORD StatusCode(HINTERNET request) {
 
 int64_t BareGet(const std::wstring& url, DWORD readSize, const BodySink& sink) {
     const Target target = Crack(url);
-    const auto session = Opened(::WinHttpOpen(L"kelvane-bench", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                              WINHTTP_NO_PROXY_BYPASS, 0),
-                                L"WinHttpOpen");
+    const auto session =
+        Opened(::WinHttpOpen(L"kelvane-bench", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0),
+               L"WinHttpOpen");
     const auto connect = Opened(::WinHttpConnect(session.get(), target.host.c_str(), target.port, 0), L"WinHttpConnect");
-    const auto request = Opened(::WinHttpOpenRequest(connect.get(), L"GET", target.path.c_str(), nullptr,
-                                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0),
+    const auto request = Opened(::WinHttpOpenRequest(connect.get(), L"GET", target.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                                     WINHTTP_DEFAULT_ACCEPT_TYPES, 0),
                                 L"WinHttpOpenRequest");
     Succeeds(::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0),
              L"WinHttpSendRequest");

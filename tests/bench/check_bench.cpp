@@ -10,19 +10,19 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/bench/bare_winhttp.h"
-#include "tests/bench/bench_program.h"
 #include "build_settings.h"
 #include "common/code_page_text.h"
 #include "common/message_pump.h"
-#include "tests/bench/figures.h"
-#include "tests/bench/file_sink.h"
 #include "manifest/manifest_page.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
+#include "plugin/gui/plugin_module.h"
 #include "plugin/window/form1.h"
 #include "plugin/window/form1_controls.h"
-#include "plugin/gui/plugin_module.h"
+#include "tests/bench/bare_winhttp.h"
+#include "tests/bench/bench_program.h"
+#include "tests/bench/figures.h"
+#include "tests/bench/file_sink.h"
 #include "tests/bench/stopwatch.h"
 
 namespace kelvane::bench {
@@ -103,7 +103,8 @@ void Run(const Arguments& arguments) {
     BareFetchMs(url);
 
     PairedRuns runs({"the whole check", "ms"}, {"a bare fetch", "ms"});
-    runs.Measure(PositiveCount(arguments[1]), [&] { return CheckMs(*form); }, [&] { return BareFetchMs(url); });
+    runs.Measure(
+        PositiveCount(arguments[1]), [&] { return CheckMs(*form); }, [&] { return BareFetchMs(url); });
     runs.PrintDifference("a check of a 4 KiB page up to date, its own cost beyond a bare fetch", kTargetOwnCostMs);
 }
 
@@ -112,6 +113,5 @@ void Run(const Arguments& arguments) {
 
 int wmain(int argc, wchar_t** argv) {
     using namespace kelvane::bench;
-    return RunBenchmark({"check_bench PAGE_FILE PAIRS (the page's address in KELVANE_TEST_MANIFEST_URL)", 2, Run}, argc,
-                        argv);
+    return RunBenchmark({"check_bench PAGE_FILE PAIRS (the page's address in KELVANE_TEST_MANIFEST_URL)", 2, Run}, argc, argv);
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/bench/bench_program.h"
 #include "common/cng_handles.h"
 #include "common/file_digest.h"
 #include "common/win32_error.h"
+#include "tests/bench/bench_program.h"
 #include "tests/bench/figures.h"
 #include "tests/bench/stopwatch.h"
 
@@ -75,7 +75,8 @@ double SleepsMs(int64_t rounds) {
 void CompareUnpumped(const std::wstring& path, int pairs) {
     if (FileDigest(path, false) != BareMd5(path)) throw std::runtime_error("the two digests differ");
     PairedRuns runs({"FileDigest", "ms"}, {"a bare loop", "ms"});
-    runs.Measure(pairs, [&] { return DigestMs(path, false); }, [&] { return BareMs(path); });
+    runs.Measure(
+        pairs, [&] { return DigestMs(path, false); }, [&] { return BareMs(path); });
     runs.PrintRatio("digest of " + std::to_string(FileSize(path) >> 20) +
                         " MiB, FileDigest without pumping against a bare CNG MD5 loop with 1 MiB reads",
                     kTargetRatio);

@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "plugin/check/download_policy.h"
+#include "plugin/check/http_client.h"
 #include "tests/bench/bare_winhttp.h"
 #include "tests/bench/bench_program.h"
 #include "tests/bench/figures.h"
 #include "tests/bench/file_sink.h"
-#include "plugin/check/download_policy.h"
-#include "plugin/check/http_client.h"
 #include "tests/bench/private_memory.h"
 #include "tests/bench/stopwatch.h"
 
@@ -46,8 +46,8 @@ int64_t ByBareLoop(const Download& download) {
 // Both must have fetched the whole body, or the comparison means nothing.
 int64_t CheckedSize(int64_t connectionSize, int64_t bareSize) {
     if (connectionSize != bareSize || bareSize == 0)
-        throw std::runtime_error("the downloads differ: " + std::to_string(connectionSize) + " and " +
-                                 std::to_string(bareSize) + " bytes");
+        throw std::runtime_error("the downloads differ: " + std::to_string(connectionSize) + " and " + std::to_string(bareSize) +
+                                 " bytes");
     return bareSize;
 }
 

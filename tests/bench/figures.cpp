@@ -47,8 +47,7 @@ void PairedRuns::PrintRatio(const std::string& title, double limit) const {
 }
 
 void PairedRuns::PrintDifference(const std::string& title, double limit) const {
-    PrintFigure(title, subjectSide_.unit, PerPair([](double subject, double reference) { return subject - reference; }),
-                limit);
+    PrintFigure(title, subjectSide_.unit, PerPair([](double subject, double reference) { return subject - reference; }), limit);
 }
 
 std::vector<double> PairedRuns::PerPair(double (*combine)(double subject, double reference)) const {
@@ -62,14 +61,14 @@ void PairedRuns::PrintFigure(const std::string& title, const std::string& figure
     const double figure = Median(perPair);
     PrintLine(title + ": " + WithUnit(figure, figureUnit) + " (target at most " + WithUnit(limit, figureUnit) + ": " +
               (figure <= limit ? "met" : "MISSED") + ")");
-    PrintLine("    " + subjectSide_.name + " " + WithUnit(SubjectMedian(), subjectSide_.unit) + ", " +
-              referenceSide_.name + " " + WithUnit(ReferenceMedian(), referenceSide_.unit) + " (medians of " +
-              std::to_string(perPair.size()) + " pairs); pairs from " + Range(perPair, figureUnit));
+    PrintLine("    " + subjectSide_.name + " " + WithUnit(SubjectMedian(), subjectSide_.unit) + ", " + referenceSide_.name + " " +
+              WithUnit(ReferenceMedian(), referenceSide_.unit) + " (medians of " + std::to_string(perPair.size()) +
+              " pairs); pairs from " + Range(perPair, figureUnit));
 }
 
 void PrintValue(const std::string& title, const std::vector<double>& runs, const std::string& unit) {
-    PrintLine(title + ": " + WithUnit(Median(runs), unit) + " (median of " + std::to_string(runs.size()) +
-              " runs; from " + Range(runs, unit) + ")");
+    PrintLine(title + ": " + WithUnit(Median(runs), unit) + " (median of " + std::to_string(runs.size()) + " runs; from " +
+              Range(runs, unit) + ")");
 }
 
 void PrintNote(const std::string& text) { PrintLine("    " + text); }

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/bench/bench_program.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
+#include "tests/bench/bench_program.h"
 #include "tests/bench/figures.h"
 #include "tests/bench/stopwatch.h"
 

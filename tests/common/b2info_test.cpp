@@ -82,9 +82,7 @@ TEST(RunElevated, PassesTheParameterTextAsTheShellSplitsIt) {
     EXPECT_NE(RunAndReport(probe, L"\"a b\" c").find("arguments=2\nargument=a b\nargument=c\n"), std::string::npos);
 }
 
-TEST(RunElevated, GivesNoHandleWhenNothingStarts) {
-    EXPECT_FALSE(RunElevated(nullptr, L"C:\\no\\such\\program.exe", L""));
-}
+TEST(RunElevated, GivesNoHandleWhenNothingStarts) { EXPECT_FALSE(RunElevated(nullptr, L"C:\\no\\such\\program.exe", L"")); }
 
 TEST(GetModulePath, NamesTheModuleThroughTheAnsiCodePage) {
     wchar_t own[MAX_PATH] = {};

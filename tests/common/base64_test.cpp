@@ -19,11 +19,11 @@ TEST(Base64, DecodesGroupsOfFourLeniently) {
         {"TWE=", "Ma"},
         {"TQ==", "M"},
         {"TWFuTQ==", "ManM"},
-        {"TWFuTQ", "Man"},      // a short last group is ignored
+        {"TWFuTQ", "Man"},  // a short last group is ignored
         {"TWFuT", "Man"},
-        {"TQ=a", "M\0"sv},        // "=" is counted in the last group wherever it stands
-        {"T!Fu", "L\x01n"sv},     // an outside character counts as zero bits
-        {"====", ""},           // never more dropped than there is
+        {"TQ=a", "M\0"sv},     // "=" is counted in the last group wherever it stands
+        {"T!Fu", "L\x01n"sv},  // an outside character counts as zero bits
+        {"====", ""},          // never more dropped than there is
         {"TWFu===", "Man"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeBase64(c.text), std::string(c.bytes)) << c.text;

@@ -38,7 +38,8 @@ TEST(UpdaterCommandLine, ReadsBackWhatThePlugInWroteAfterTheWindowsSplit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.installerPath));
         const std::wstring parameters = UpdaterParameterText(c.installerPath, c.hostDigest, c.silent, c.installerDigest);
-        const UpdaterArguments read = ReadUpdaterArguments(SplitAsWindowsDoes(L"\"C:\\Program Files\\Kelvane\\Kelvanew.exe\" " + parameters));
+        const UpdaterArguments read =
+            ReadUpdaterArguments(SplitAsWindowsDoes(L"\"C:\\Program Files\\Kelvane\\Kelvanew.exe\" " + parameters));
         EXPECT_EQ(read.installerPath, c.installerPath);
         EXPECT_EQ(read.expectedHostDigest, c.hostDigest);
         EXPECT_EQ(read.commandWord, L"install");

@@ -113,7 +113,8 @@ protected:
         windowClass.lpfnWndProc = CountingWindowProc;
         windowClass.lpszClassName = L"KelvaneDigestTestWindow";
         ::RegisterClassW(&windowClass);
-        window_.reset(::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+        window_.reset(
+            ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
         ASSERT_TRUE(window_);
         g_handledMessages = 0;
     }

@@ -9,9 +9,7 @@
 namespace kelvane {
 namespace {
 
-TEST(Platform, RunsWithTheJapaneseAnsiCodePage) {
-    EXPECT_EQ(::GetACP(), 932u);
-}
+TEST(Platform, RunsWithTheJapaneseAnsiCodePage) { EXPECT_EQ(::GetACP(), 932u); }
 
 TEST(Platform, ConvertsShiftJisBothWays) {
     const std::string bytes = ToCodePage(L"設定を保存しました。", kShiftJisCodePage);

@@ -18,8 +18,9 @@ namespace {
 
 using testing::TestPublisher;
 
-const std::string kManifest = "count=0\r\nsite0=r,http://mirror.example/bk270.exe?sha256=0\r\nmd5=00112233445566778899AABBCCDDEEFF\r\n"
-                              "ver=2.70:02700000\r\nb2md5=FFEEDDCCBBAA99887766554433221100\r\nkelvanever=1012\r\n";
+const std::string kManifest =
+    "count=0\r\nsite0=r,http://mirror.example/bk270.exe?sha256=0\r\nmd5=00112233445566778899AABBCCDDEEFF\r\n"
+    "ver=2.70:02700000\r\nb2md5=FFEEDDCCBBAA99887766554433221100\r\nkelvanever=1012\r\n";
 const std::string kInstallerSha256(64, 'C');
 
 std::vector<PublicKey> Keys(const std::vector<const TestPublisher*>& publishers) {

@@ -23,8 +23,9 @@ TEST(UpdaterParameterText, QuotesEveryValueAndKeepsTheDigestFifth) {
 }
 
 TEST(UpdaterParameterText, RefusesAValueThatWouldChangeTheSplit) {
-    const std::wstring refused[] = {L"C:\\a\"b\\bk270.exe", L"C:\\dl\\bk270.exe\r\nx", L"C:\\dl\\bk\t270.exe", L"C:\\dl\\bk\x7f.exe",
-                                    L"C:\\dl\\", std::wstring(L"C:\\bk\0.exe", 10)};
+    const std::wstring refused[] = {
+        L"C:\\a\"b\\bk270.exe",           L"C:\\dl\\bk270.exe\r\nx", L"C:\\dl\\bk\t270.exe", L"C:\\dl\\bk\x7f.exe", L"C:\\dl\\",
+        std::wstring(L"C:\\bk\0.exe", 10)};
     for (const std::wstring& value : refused) {
         SCOPED_TRACE(ToUtf8(value));
         EXPECT_THROW(UpdaterParameterText(value, kHostDigest, false, kInstallerDigest), std::invalid_argument);

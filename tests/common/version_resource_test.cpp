@@ -30,14 +30,9 @@ struct ResourceCase {
 TEST(ReadVersionNumber, ConvertsTheStringsOfTheFirstTranslation) {
     const ResourceCase cases[] = {
         {L"FileVersion", L"02650300"},  // the second translation says 9, 9, 9, 9
-        {L"NoBlanks", L"02650300"},
-        {L"SingleDigits", L"02060503"},
-        {L"WideField", L"121000001"},
-        {L"Points", std::nullopt},
-        {L"TwoFields", std::nullopt},
-        {L"BlankBeforeComma", std::nullopt},
-        {L"OnlyInSecond", L""},
-        {L"NoSuchString", L""},
+        {L"NoBlanks", L"02650300"},    {L"SingleDigits", L"02060503"}, {L"WideField", L"121000001"},
+        {L"Points", std::nullopt},     {L"TwoFields", std::nullopt},   {L"BlankBeforeComma", std::nullopt},
+        {L"OnlyInSecond", L""},        {L"NoSuchString", L""},
     };
     const std::wstring file = OwnExecutable();
     for (const ResourceCase& c : cases) {

@@ -8,8 +8,8 @@
 // - as a manifest text put into a page: the page must decode to that text, its lines ended by CR LF;
 // - as the fields of a release: a page that make accepts must read back in the plug-in exactly as
 //   given, and be one the plug-in acts on.
-#include <fuzzer/FuzzedDataProvider.h>
 #include <time.h>
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -213,7 +213,9 @@ kelvane::publish::Release ReleaseOf(FuzzedDataProvider& input) {
     const auto text = [](FuzzedDataProvider& in) { return in.ConsumeRandomLengthString(24); };
     const auto digest = [](FuzzedDataProvider& in) { return HexDigits(in, in.ConsumeIntegralInRange(0, 8) == 0 ? 31 : 32); };
     const auto number = [](FuzzedDataProvider& in) { return std::to_string(in.ConsumeIntegral<uint32_t>()); };
-    const auto address = [](FuzzedDataProvider& in) { return "http://" + in.ConsumeRandomLengthString(16) + "/bk" + in.ConsumeRandomLengthString(12); };
+    const auto address = [](FuzzedDataProvider& in) {
+        return "http://" + in.ConsumeRandomLengthString(16) + "/bk" + in.ConsumeRandomLengthString(12);
+    };
     const size_t mirrors = input.ConsumeIntegralInRange<size_t>(0, 12);
     for (size_t n = 0; n < mirrors; ++n) release.mirrors.push_back({Field(input, text), Field(input, address)});
     release.readmeUrl = Field(input, address);
@@ -239,7 +241,8 @@ void RoundTrip(FuzzedDataProvider& input, int key) {
     const std::wstring text = DecodeManifestPage(WidenLatin1(page), key);
     UpdateManifest manifest;
     ParseManifest(text, 0, kAppPath, manifest);
-    Require(manifest.Count == static_cast<int32_t>(release.mirrors.size()) - 1 && NarrowLatin1(manifest.ReadmeURL) == release.readmeUrl &&
+    Require(manifest.Count == static_cast<int32_t>(release.mirrors.size()) - 1 &&
+                NarrowLatin1(manifest.ReadmeURL) == release.readmeUrl &&
                 NarrowLatin1(manifest.MD5Def) == release.installerDigest &&
                 NarrowLatin1(manifest.VerDisplay) == release.versionDisplay &&
                 NarrowLatin1(manifest.VerDef) == release.versionNumber && NarrowLatin1(manifest.B2MD5Def) == release.hostDigest &&
@@ -248,8 +251,8 @@ void RoundTrip(FuzzedDataProvider& input, int key) {
     Require(!FindUnusablePageValue(manifest, text).has_value(), "the plug-in refuses a page that make wrote");
     for (size_t n = 0; n < release.mirrors.size(); ++n) {
         PickMirror(text, DrawFor(static_cast<int32_t>(n), manifest.Count), kAppPath, manifest);
-        Require(NarrowLatin1(manifest.B2EXERef) == release.mirrors[n].referer && NarrowLatin1(manifest.B2EXEURL) == release.mirrors[n].url &&
-                    HasUsableMirror(manifest),
+        Require(NarrowLatin1(manifest.B2EXERef) == release.mirrors[n].referer &&
+                    NarrowLatin1(manifest.B2EXEURL) == release.mirrors[n].url && HasUsableMirror(manifest),
                 "the plug-in picks a mirror of a page that make wrote otherwise");
     }
 }

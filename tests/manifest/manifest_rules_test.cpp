@@ -14,14 +14,15 @@ constexpr wchar_t kDigest[] = L"0123456789ABCDEF0123456789ABCDEF";
 TEST(ManifestRules, DigestTextIs32HexadecimalDigitsInEitherCase) {
     for (const wchar_t* text : {kDigest, L"0123456789abcdef0123456789abcdef", L"FFFFFFFFFFFFFFFFffffffffffffffff"})
         EXPECT_TRUE(IsDigestText(text)) << text;
-    for (const wchar_t* text : {L"", L"0123456789ABCDEF0123456789ABCDE", L"0123456789ABCDEF0123456789ABCDEF0",
-                                L"0123456789ABCDEF0123456789ABCDEG", L" 123456789ABCDEF0123456789ABCDEF",
-                                L"0123456789ABCDEF0123456789ABCDE\"", L"0123456789ABCDEF0123456789ABCDE\uff10"})
+    for (const wchar_t* text :
+         {L"", L"0123456789ABCDEF0123456789ABCDE", L"0123456789ABCDEF0123456789ABCDEF0", L"0123456789ABCDEF0123456789ABCDEG",
+          L" 123456789ABCDEF0123456789ABCDEF", L"0123456789ABCDEF0123456789ABCDE\"", L"0123456789ABCDEF0123456789ABCDE\uff10"})
         EXPECT_FALSE(IsDigestText(text)) << text;
 }
 
 TEST(ManifestRules, OpensOnlyPlainWebAddresses) {
-    for (const wchar_t* address : {L"http://example.org/readme.html", L"HTTPS://example.org/", L"hTtP://x/?a=1&b='2'#c", L"http:x"})
+    for (const wchar_t* address :
+         {L"http://example.org/readme.html", L"HTTPS://example.org/", L"hTtP://x/?a=1&b='2'#c", L"http:x"})
         EXPECT_TRUE(IsOpenableWebAddress(address)) << address;
     for (const wchar_t* address :
          {L"", L"file:///C:/Windows/System32/calc.exe", L"C:\\Windows\\System32\\calc.exe", L"\\\\server\\share\\x.exe",
@@ -46,12 +47,14 @@ TEST(ManifestRules, FindsTheFirstValueThatMakesThePageUnusable) {
     const PageCase cases[] = {
         {"all good", kDigest, kDigest, 0, usable, L""},
         {"lower-case digests are still digest texts", L"0123456789abcdef0123456789abcdef", kDigest, 0, usable, L""},
-        {"one usable mirror among others", kDigest, kDigest, 2,
-         L"site0=r,http://a/setup.exe\r\nsite2=r,http://a/bk270.exe\r\n", L""},
+        {"one usable mirror among others", kDigest, kDigest, 2, L"site0=r,http://a/setup.exe\r\nsite2=r,http://a/bk270.exe\r\n",
+         L""},
         {"negative count: mirror 0", kDigest, kDigest, -5, usable, L""},
-        {"bad md5", L"X\" \"Y", kDigest, 0, usable, L"更新情報の \"md5=\" の値が正しくありません: 'X\" \"Y' は32桁の16進数ではありません"},
+        {"bad md5", L"X\" \"Y", kDigest, 0, usable,
+         L"更新情報の \"md5=\" の値が正しくありません: 'X\" \"Y' は32桁の16進数ではありません"},
         {"missing md5", L"", L"bad", 0, usable, L"更新情報の \"md5=\" の値が正しくありません: '' は32桁の16進数ではありません"},
-        {"bad b2md5", kDigest, L"0123", 0, usable, L"更新情報の \"b2md5=\" の値が正しくありません: '0123' は32桁の16進数ではありません"},
+        {"bad b2md5", kDigest, L"0123", 0, usable,
+         L"更新情報の \"b2md5=\" の値が正しくありません: '0123' は32桁の16進数ではありません"},
         {"a long value is cut", kDigest, longJunk, 0, usable,
          L"更新情報の \"b2md5=\" の値が正しくありません: '" + std::wstring(40, L'Z') + L"…' は32桁の16進数ではありません"},
         {"no mirror line", kDigest, kDigest, 3, L"readme=http://x/\r\n",

@@ -61,9 +61,10 @@ TEST(ManifestSignature, TrustedKeysAreHexadecimalPointsSeparatedByCommas) {
 
 // Plug-ins that know no signature read a signed page as the unsigned one, field by field.
 TEST(ManifestSignature, LeavesEveryFieldOfTheOlderReadingAsItIs) {
-    const std::wstring unsigned_ = L"count=1\r\nsite0=http://a/,http://a/bk270.exe\r\nsite1=http://b/,http://b/bk270.exe\r\n"
-                                   L"readme=http://r/\r\nmd5=00112233445566778899AABBCCDDEEFF\r\nver=2.70:02700000\r\n"
-                                   L"b2md5=FFEEDDCCBBAA99887766554433221100\r\nkelvanever=1012\r\n";
+    const std::wstring unsigned_ =
+        L"count=1\r\nsite0=http://a/,http://a/bk270.exe\r\nsite1=http://b/,http://b/bk270.exe\r\n"
+        L"readme=http://r/\r\nmd5=00112233445566778899AABBCCDDEEFF\r\nver=2.70:02700000\r\n"
+        L"b2md5=FFEEDDCCBBAA99887766554433221100\r\nkelvanever=1012\r\n";
     const std::wstring signed_ = unsigned_ + kSha256Line + kSignatureLine;
     for (const uint32_t draw : {0u, 0xFFFFFFFFu}) {
         UpdateManifest fromUnsigned, fromSigned;

@@ -87,7 +87,8 @@ TEST(PageClaims, AreJudgedInTurn) {
         {"another product", other([](PageClaims& p) { p.product = L"b2-beta"; }), 1, k2027Jan1, PageFreshness::OtherProduct},
         {"incomplete", std::nullopt, 1, k2027Jan1, PageFreshness::Incomplete},
     };
-    for (const auto& c : cases) EXPECT_EQ(JudgePageClaims(c.claims, c.highestAccepted, L"b2-release", c.now), c.verdict) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(JudgePageClaims(c.claims, c.highestAccepted, L"b2-release", c.now), c.verdict) << c.name;
 }
 
 TEST(UtcTime, ReadsAndWritesTheOneForm) {

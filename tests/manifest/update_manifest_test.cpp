@@ -48,11 +48,10 @@ TEST(ManifestBlock, IsCutOutByTheTagRules) {
 
 TEST(ManifestBlock, DecodesEveryLineEndToCrLf) {
     const std::wstring expected = L"count=0\r\nver=2.70:02700000\r\n\r\nend\r\n";
-    for (const char* text : {"count=0\r\nver=2.70:02700000\r\n\r\nend", "count=0\nver=2.70:02700000\n\nend\n",
-                             "count=0\rver=2.70:02700000\r\rend\r", "count=0\r\nver=2.70:02700000\n\rend\r\n",
-                             "count=0\r\nver=2.70:02700000\r\n\r\nend\0ignored"})
-        EXPECT_EQ(DecodeManifestPage(PageOf(std::string_view(text, std::char_traits<char>::length(text))), kKey),
-                  expected)
+    for (const char* text :
+         {"count=0\r\nver=2.70:02700000\r\n\r\nend", "count=0\nver=2.70:02700000\n\nend\n", "count=0\rver=2.70:02700000\r\rend\r",
+          "count=0\r\nver=2.70:02700000\n\rend\r\n", "count=0\r\nver=2.70:02700000\r\n\r\nend\0ignored"})
+        EXPECT_EQ(DecodeManifestPage(PageOf(std::string_view(text, std::char_traits<char>::length(text))), kKey), expected)
             << text;
 }
 
@@ -61,8 +60,7 @@ TEST(ManifestBlock, DecodesBase64GroupsWithAndWithoutFill) {
     const struct {
         const char* plain;
         const wchar_t* decoded;
-    } cases[] = {{"TWFu", L"Man\r\n"}, {"TWFuTWE=", L"ManMa\r\n"}, {"TWFuTQ==", L"ManM\r\n"},
-                 {"TWFuTQ", L"Man\r\n"}, {"", L""}};
+    } cases[] = {{"TWFu", L"Man\r\n"}, {"TWFuTWE=", L"ManMa\r\n"}, {"TWFuTQ==", L"ManM\r\n"}, {"TWFuTQ", L"Man\r\n"}, {"", L""}};
     for (const auto& c : cases) {
         std::string scrambled = c.plain;
         for (char& ch : scrambled) ch = static_cast<char>(ch - kKey);
@@ -116,35 +114,35 @@ TEST(ManifestParse, FollowsTheKeyRules) {
         {"b2md5 ahead of md5 gives its digest", L"b2md5=BBBB\r\nmd5=AAAA\r\n", 0, &M::MD5Def, L"BBBB"},
         {"key need not start a line", L"xmd5=AAAA\r\n", 0, &M::MD5Def, L"AAAA"},
         {"keys are case-sensitive", L"MD5=AAAA\r\n", 0, &M::MD5Def, L""},
-        {"kelvanever ahead of ver: ver found inside it", L"kelvanever=1013\r\nver=2.70:02700000\r\n", 0,
-         &M::VerDisplay, L"1013\r\nver=2.70"},
-        {"kelvanever ahead of ver: number from the next colon", L"kelvanever=1013\r\nver=2.70:02700000\r\n", 0,
-         &M::VerDef, L"02700000"},
+        {"kelvanever ahead of ver: ver found inside it", L"kelvanever=1013\r\nver=2.70:02700000\r\n", 0, &M::VerDisplay,
+         L"1013\r\nver=2.70"},
+        {"kelvanever ahead of ver: number from the next colon", L"kelvanever=1013\r\nver=2.70:02700000\r\n", 0, &M::VerDef,
+         L"02700000"},
         {"ver with spaces: display", L"ver= 2.70 beta : 02700000 \r\n", 0, &M::VerDisplay, L"2.70 beta"},
         {"ver with spaces: number", L"ver= 2.70 beta : 02700000 \r\n", 0, &M::VerDef, L"02700000"},
         {"ver without any colon: display", L"ver=2.70\r\n", 0, &M::VerDisplay, L"2.70"},
         {"ver without any colon: no number", L"ver=2.70\r\n", 0, &M::VerDef, L""},
-        {"mirror 1 is not found inside mirror 11",
-         L"count=11\r\nsite11=r11,http://a/bk11.exe\r\nsite1=r1,http://b/bk1.exe\r\n", 0x17FFFFFF, &M::B2EXEURL,
-         L"http://b/bk1.exe"},
-        {"mirror 11 is its own line", L"count=11\r\nsite1=r1,http://b/bk1.exe\r\nsite11=r11,http://a/bk11.exe\r\n",
-         UINT32_MAX, &M::B2EXEURL, L"http://a/bk11.exe"},
+        {"mirror 1 is not found inside mirror 11", L"count=11\r\nsite11=r11,http://a/bk11.exe\r\nsite1=r1,http://b/bk1.exe\r\n",
+         0x17FFFFFF, &M::B2EXEURL, L"http://b/bk1.exe"},
+        {"mirror 11 is its own line", L"count=11\r\nsite1=r1,http://b/bk1.exe\r\nsite11=r11,http://a/bk11.exe\r\n", UINT32_MAX,
+         &M::B2EXEURL, L"http://a/bk11.exe"},
         {"no comma: empty Referer", L"site0=http://a/bk.exe\r\n", 0, &M::B2EXERef, L""},
         {"no comma: whole value is the address", L"site0=http://a/bk.exe\r\n", 0, &M::B2EXEURL, L"http://a/bk.exe"},
         {"parts after the first comma stay untrimmed", L"site0=r ,  http://a/b,k.exe\r\n", 0, &M::B2EXEURL,
          L"  http://a/b,k.exe"},
         {"no slash: whole address is the name", L"site0=r,bk270.exe\r\n", 0, &M::B2EXEName, L"bk270.exe"},
-        {"no count: always mirror 0", L"site0=r0,http://a/bk0.exe\r\nsite1=r1,http://a/bk1.exe\r\n", UINT32_MAX,
-         &M::B2EXEName, L"bk0.exe"},
-        {"negative count: mirror 0", L"count=-4\r\nsite0=r0,http://a/bk0.exe\r\n", UINT32_MAX, &M::B2EXEName,
+        {"no count: always mirror 0", L"site0=r0,http://a/bk0.exe\r\nsite1=r1,http://a/bk1.exe\r\n", UINT32_MAX, &M::B2EXEName,
          L"bk0.exe"},
+        {"negative count: mirror 0", L"count=-4\r\nsite0=r0,http://a/bk0.exe\r\n", UINT32_MAX, &M::B2EXEName, L"bk0.exe"},
         {"unsafe name: no download path", L"site0=r,http://a/Kelvane.ini\r\n", 0, &M::DownloadPath, L""},
         {"unsafe name: no file name", L"site0=r,http://a/..\r\n", 0, &M::B2EXEName, L""},
         {"name the updater refuses: no file name", L"site0=r,http://a/setup.exe\r\n", 0, &M::B2EXEName, L""},
         {"name the updater refuses: no download path", L"site0=r,http://a/Bk270.exe\r\n", 0, &M::DownloadPath, L""},
         {"name the updater refuses: address kept", L"site0=r,http://a/setup.exe\r\n", 0, &M::B2EXEURL, L"http://a/setup.exe"},
-        {"name longer than a file name can be", L"site0=r,http://a/bk" + std::wstring(254, L'x') + L"\r\n", 0, &M::B2EXEName, L""},
-        {"longest name", L"site0=r,http://a/bk" + std::wstring(249, L'x') + L".exe\r\n", 0, &M::B2EXEName, L"bk" + std::wstring(249, L'x') + L".exe"},
+        {"name longer than a file name can be", L"site0=r,http://a/bk" + std::wstring(254, L'x') + L"\r\n", 0, &M::B2EXEName,
+         L""},
+        {"longest name", L"site0=r,http://a/bk" + std::wstring(249, L'x') + L".exe\r\n", 0, &M::B2EXEName,
+         L"bk" + std::wstring(249, L'x') + L".exe"},
         {"no kelvanever: 0", L"ver=1:2\r\n", 0, &M::KelvaneVer, L"0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Parse(c.text, c.draw).*c.field, c.expected) << c.what;
@@ -187,10 +185,11 @@ TEST(MirrorDraw, CoversZeroToCountWithoutOverflow) {
         int32_t count;
         uint32_t draw;
         int32_t mirror;
-    } cases[] = {{0, UINT32_MAX, 0},         {-1, UINT32_MAX, 0},        {INT32_MIN, 12345, 0},
-                 {1, 0x7FFFFFFF, 0},         {1, 0x80000000, 1},         {9, 0, 0},
-                 {9, UINT32_MAX, 9},         {INT32_MAX, UINT32_MAX, INT32_MAX}, {INT32_MAX, 0, 0},
-                 {INT32_MAX, 0x80000000, 0x40000000}};
+    } cases[] = {{0, UINT32_MAX, 0},    {-1, UINT32_MAX, 0},
+                 {INT32_MIN, 12345, 0}, {1, 0x7FFFFFFF, 0},
+                 {1, 0x80000000, 1},    {9, 0, 0},
+                 {9, UINT32_MAX, 9},    {INT32_MAX, UINT32_MAX, INT32_MAX},
+                 {INT32_MAX, 0, 0},     {INT32_MAX, 0x80000000, 0x40000000}};
     for (const auto& c : cases) EXPECT_EQ(DrawMirrorNumber(c.count, c.draw), c.mirror) << c.count << " " << c.draw;
 }
 

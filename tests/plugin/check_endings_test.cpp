@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "build_settings.h"
-#include "tests/plugin/check_fixture.h"
 #include "plugin/window/form1_controls.h"
+#include "tests/plugin/check_fixture.h"
 
 namespace kelvane::testing_host {
 namespace {
@@ -29,8 +29,11 @@ class CheckEndings : public CheckTest {};
 
 TEST_F(CheckEndings, AFailedFetchShowsTheSettingsAgainAndWritesNothing) {
     const HostRun run = RunMenuCheck({});
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false,
-                       .status = kChecking + L"\r\nなんらかの原因で接続できませんでした。", .windowShown = true});
+    ExpectWindow(run, {.settingsShown = true,
+                       .checkEnabled = true,
+                       .stageShown = false,
+                       .status = kChecking + L"\r\nなんらかの原因で接続できませんでした。",
+                       .windowShown = true});
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
     EXPECT_FALSE(fs::exists(AppPath() / L"Kelvane.ini"));
 }
@@ -56,8 +59,12 @@ TEST_P(NewerPlugin, IsAnnouncedWithoutLookingAtTheHost) {
         L"Kelvaneの最新Ver." + std::to_wstring(newerPlugin) +
         L"が出ているようです。\r\nWebサイトを表示しますか？\r\n\r\n(上記のVer表記は実際のVer表記と多少異なります。）";
     EXPECT_EQ(AnsweredDialogs(run), (Dialogs{{kNewerPluginCaption, Flat(prompt)}})) << run.Text();
-    ExpectWindow(run, {.settingsShown = false, .checkEnabled = GetParam().checkEnabled, .stageShown = true,
-                       .stageLines = kFirstLineCurrent, .progress = 0, .status = L"KelvaneをVerUpしてください。"});
+    ExpectWindow(run, {.settingsShown = false,
+                       .checkEnabled = GetParam().checkEnabled,
+                       .stageShown = true,
+                       .stageLines = kFirstLineCurrent,
+                       .progress = 0,
+                       .status = L"KelvaneをVerUpしてください。"});
     const std::wstring homePage = std::wstring(settings::kHomePageUrl) + L"\n";
     EXPECT_EQ(GetParam().homePageOpened ? addresses.Opened() : addresses.OpenedByNow(),
               GetParam().homePageOpened ? homePage : L"");
@@ -72,8 +79,12 @@ TEST_F(CheckEndings, AnUpToDateHostIsSaidSoWithThePeriodicSentenceOnlyWhenPeriod
     page.ver = std::string(" 2.65 : ") + "2650300";  // blanks around the colon, no leading zero: the same number
     Publish(page);
     HostRun run = RunMenuCheck({});
-    ExpectWindow(run, {.settingsShown = false, .checkEnabled = true, .stageShown = true, .stageLines = kFirstLineCurrent,
-                       .progress = 0, .status = L"最新VerのBecky!(2.65)であろうと思われます。" + kPeriodicSentence});
+    ExpectWindow(run, {.settingsShown = false,
+                       .checkEnabled = true,
+                       .stageShown = true,
+                       .stageLines = kFirstLineCurrent,
+                       .progress = 0,
+                       .status = L"最新VerのBecky!(2.65)であろうと思われます。" + kPeriodicSentence});
     EXPECT_FALSE(fs::exists(AppPath() / L"Kelvane.ini"));
 
     WriteSetting(L"Set", L"EveryCheck", L"0");
@@ -88,8 +99,8 @@ TEST_F(CheckEndings, ADeclineWithTheTickKeepsTimerChecksQuietButTheUsersOwnCheck
     EXPECT_EQ(AnsweredDialogs(run),
               (Dialogs{{kReleaseNotesCaption, Flat(kReleaseNotesPrompt)}, {kInstallCaption, L"インストールを行いますか？"}}))
         << run.Text();
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false,
-                       .status = L"インストールを中止しました。"});
+    ExpectWindow(run,
+                 {.settingsShown = true, .checkEnabled = true, .stageShown = false, .status = L"インストールを中止しました。"});
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
     EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
     EXPECT_EQ(ConfirmationRecord(), (std::pair{1, IDNO}));
@@ -99,7 +110,9 @@ TEST_F(CheckEndings, ADeclineWithTheTickKeepsTimerChecksQuietButTheUsersOwnCheck
     ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", std::to_wstring(kWinningDraw).c_str());
     run = Run({L"minute", L"minute", L"settle", L"dump", L"close"});
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
-    ExpectWindow(run, {.checkEnabled = true, .stageShown = true, .stageLines = L"bold:current,plain:none,plain:none,plain:none",
+    ExpectWindow(run, {.checkEnabled = true,
+                       .stageShown = true,
+                       .stageLines = L"bold:current,plain:none,plain:none,plain:none",
                        .status = L"最新VerのBecky!は(2.70)であろうと思われます。" + kPeriodicSentence,
                        .windowShown = false});
     EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 2u);
@@ -134,19 +147,17 @@ TEST_P(ReleaseNotes, AreOpenedOnYesOnlyWhenTheyAreAWebPage) {
     const RecordedWebAddresses addresses(sandbox->Root() / L"opened.txt");
     RunMenuCheck({Answer(kReleaseNotesCaption, kYes), Answer(kInstallCaption, kNo)});
 
-    EXPECT_EQ(GetParam().opened ? addresses.Opened() : addresses.OpenedByNow(),
-              GetParam().opened ? Wide(readme) + L"\n" : L"");
+    EXPECT_EQ(GetParam().opened ? addresses.Opened() : addresses.OpenedByNow(), GetParam().opened ? Wide(readme) + L"\n" : L"");
     ::Sleep(GetParam().opened ? 0 : 1500);  // a program would have started by now
     EXPECT_FALSE(fs::exists(program.parent_path() / L"updater-command-line.txt")) << readme;
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, ReleaseNotes, ::testing::Values(
-    ReleaseNotesCase{"http://readme.example/notes.html", true},
-    ReleaseNotesCase{"HTTPS://readme.example/notes.html", true},
-    ReleaseNotesCase{"file:///PROGRAM", false},
-    ReleaseNotesCase{"PROGRAM", false},
-    ReleaseNotesCase{"\\\\server\\share\\notes.html", false},
-    ReleaseNotesCase{"http://readme.example/\"x\" file:///PROGRAM", false}));
+INSTANTIATE_TEST_SUITE_P(Addresses, ReleaseNotes,
+                         ::testing::Values(ReleaseNotesCase{"http://readme.example/notes.html", true},
+                                           ReleaseNotesCase{"HTTPS://readme.example/notes.html", true},
+                                           ReleaseNotesCase{"file:///PROGRAM", false}, ReleaseNotesCase{"PROGRAM", false},
+                                           ReleaseNotesCase{"\\\\server\\share\\notes.html", false},
+                                           ReleaseNotesCase{"http://readme.example/\"x\" file:///PROGRAM", false}));
 
 struct HandOffCase {
     const wchar_t* silentSetting;
@@ -161,9 +172,12 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     Publish(page);
     const HostRun run = RunMenuCheck(AcceptInstall());
 
-    ExpectWindow(run, {.settingsShown = false, .checkEnabled = true, .stageShown = true,
+    ExpectWindow(run, {.settingsShown = false,
+                       .checkEnabled = true,
+                       .stageShown = true,
                        .stageLines = L"plain:finished,plain:finished,plain:finished,bold:current",
-                       .status = L"インストール中です。", .windowShown = true});
+                       .status = L"インストール中です。",
+                       .windowShown = true});
     const fs::path saved = AppPath() / L"bk270.exe";
     EXPECT_EQ(ReadFileBytes(saved), installer);
     EXPECT_THAT(UpdaterCommandLine(), EndsWith(L"\"" + saved.wstring() + L"\" \"00112233445566778899AABBCCDDEEFF\" install " +
@@ -175,15 +189,15 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
 }
 
-INSTANTIATE_TEST_SUITE_P(Silent, HandOff,
-                         ::testing::Values(HandOffCase{L"-1", L"S"}, HandOffCase{L"0", L"\"\""}));
+INSTANTIATE_TEST_SUITE_P(Silent, HandOff, ::testing::Values(HandOffCase{L"-1", L"S"}, HandOffCase{L"0", L"\"\""}));
 
 TEST_F(CheckEndings, AMissingUpdaterIsReportedBeforeAnythingIsAskedOrDownloaded) {
     RemoveUpdater();
     Publish(NewerHostPage());
     const HostRun run = RunMenuCheck({});
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true,
+    ExpectWindow(run, {.settingsShown = true,
+                       .checkEnabled = true,
                        .status = L"Verチェック中です。\r\n更新プログラム(Kelvanew.exe)を起動できませんでした。"});
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
 }
@@ -200,7 +214,8 @@ TEST_F(HostOutsideTheCodePage, EndsAsWithoutAnUpdaterBeforeAnythingIsAskedOrDown
     Publish(NewerHostPage());
     const HostRun run = RunMenuCheck({});
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true,
+    ExpectWindow(run, {.settingsShown = true,
+                       .checkEnabled = true,
                        .status = L"Verチェック中です。\r\n更新プログラム(Kelvanew.exe)を起動できませんでした。"});
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
 }
@@ -216,8 +231,8 @@ protected:
     void SetUp() override {
         wchar_t value[MAX_PATH] = {};
         DWORD size = sizeof value;
-        ::RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                       nullptr, value, &size);
+        ::RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr,
+                       value, &size);
         savedRoaming_ = value;
         fs::remove_all(roaming_);
         fs::create_directories(roaming_);
@@ -264,8 +279,10 @@ TEST_P(DigestMismatch, KeepsTheFileAndStartsNothing) {
     steps.push_back(Answer(kPlainCaption, kOk));
     const HostRun run = RunMenuCheck(steps);
 
-    EXPECT_EQ(AnsweredDialogs(run).back(), (std::pair<std::wstring, std::wstring>{kPlainCaption, L"ダウンロードに失敗しました。"}));
-    ExpectWindow(run, {.settingsShown = false, .checkEnabled = true,
+    EXPECT_EQ(AnsweredDialogs(run).back(),
+              (std::pair<std::wstring, std::wstring>{kPlainCaption, L"ダウンロードに失敗しました。"}));
+    ExpectWindow(run, {.settingsShown = false,
+                       .checkEnabled = true,
                        .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
                        .status = L"MD5チェック中です。\r\nダウンロードに失敗しました。"});
     EXPECT_EQ(ReadFileBytes(AppPath() / L"bk270.exe"), installer);
@@ -285,7 +302,8 @@ TEST_F(CheckEndings, ADeadMirrorIsTriedThreeTimesThenTheDownloadIsGivenUp) {
 
     EXPECT_EQ(AnsweredDialogs(run).back(),
               (std::pair<std::wstring, std::wstring>{kPlainCaption, L"なんらかの問題でダウンロードできませんでした。"}));
-    ExpectWindow(run, {.settingsShown = false, .checkEnabled = false,
+    ExpectWindow(run, {.settingsShown = false,
+                       .checkEnabled = false,
                        .stageLines = L"plain:finished,bold:current,plain:none,plain:none",
                        .status = Wide(mirror) + L"をダウンロード中です。\r\nなんらかの問題でダウンロードできませんでした。"});
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 3u);
@@ -318,29 +336,34 @@ TEST_P(RefusedPage, EndsWithOneLineAndTheWindowIdleHavingWrittenNothing) {
     EXPECT_EQ(UpdaterCommandLine(false), L"");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, RefusedPage, ::testing::Values(
-    RefusedPageCase{"QuotedDigest", [](ManifestPage& p, const ServedFolder&) { p.md5 = "X\" \"Y"; }, L"\"md5=\""},
-    RefusedPageCase{"ShortDigest", [](ManifestPage& p, const ServedFolder&) { p.md5 = "0123456789ABCDEF"; }, L"\"md5=\""},
-    RefusedPageCase{"DigestNotHexadecimal", [](ManifestPage& p, const ServedFolder&) { p.md5 = std::string(32, 'G'); }, L"\"md5=\""},
-    RefusedPageCase{"DigestOfAnotherLength", [](ManifestPage& p, const ServedFolder&) { p.md5 = std::string(64, 'A'); }, L"\"md5=\""},
-    RefusedPageCase{"HostDigestWithAPath",
-                    [](ManifestPage& p, const ServedFolder&) { p.b2md5 = "..\\..\\00112233445566778899AABBCCDD"; },
-                    L"\"b2md5=\""},
-    RefusedPageCase{"InstallerNameWithAPath",
-                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("..\\..\\bkevil.exe")}; }, L"site"},
-    RefusedPageCase{"InstallerNameWithAQuote",
-                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk\"x\".exe")}; }, L"site"},
-    RefusedPageCase{"InstallerNameWithAStream",
-                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk270.exe:hidden")}; }, L"site"},
-    RefusedPageCase{"InstallerNameTooLong",
-                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk" + std::string(300, 'x') + ".exe")}; },
-                    L"site"},
-    RefusedPageCase{"InstallerTheUpdaterWouldRefuse",
-                    [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("setup.exe")}; }, L"site"},
-    RefusedPageCase{"PluginVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.kelvanever = "1.1"; },
-                    L"\"kelvanever=\""},
-    RefusedPageCase{"CountNoNumber", [](ManifestPage& p, const ServedFolder&) { p.count = "two"; }, L"\"count=\""},
-    RefusedPageCase{"HostVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.ver = "2.70:2.70"; }, L"\"ver=\""}),
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RefusedPage,
+    ::testing::Values(
+        RefusedPageCase{"QuotedDigest", [](ManifestPage& p, const ServedFolder&) { p.md5 = "X\" \"Y"; }, L"\"md5=\""},
+        RefusedPageCase{"ShortDigest", [](ManifestPage& p, const ServedFolder&) { p.md5 = "0123456789ABCDEF"; }, L"\"md5=\""},
+        RefusedPageCase{"DigestNotHexadecimal", [](ManifestPage& p, const ServedFolder&) { p.md5 = std::string(32, 'G'); },
+                        L"\"md5=\""},
+        RefusedPageCase{"DigestOfAnotherLength", [](ManifestPage& p, const ServedFolder&) { p.md5 = std::string(64, 'A'); },
+                        L"\"md5=\""},
+        RefusedPageCase{"HostDigestWithAPath",
+                        [](ManifestPage& p, const ServedFolder&) { p.b2md5 = "..\\..\\00112233445566778899AABBCCDD"; },
+                        L"\"b2md5=\""},
+        RefusedPageCase{"InstallerNameWithAPath",
+                        [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("..\\..\\bkevil.exe")}; }, L"site"},
+        RefusedPageCase{"InstallerNameWithAQuote",
+                        [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk\"x\".exe")}; }, L"site"},
+        RefusedPageCase{"InstallerNameWithAStream",
+                        [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk270.exe:hidden")}; }, L"site"},
+        RefusedPageCase{
+            "InstallerNameTooLong",
+            [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("bk" + std::string(300, 'x') + ".exe")}; },
+            L"site"},
+        RefusedPageCase{"InstallerTheUpdaterWouldRefuse",
+                        [](ManifestPage& p, const ServedFolder& s) { p.sites = {"r," + s.Url("setup.exe")}; }, L"site"},
+        RefusedPageCase{"PluginVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.kelvanever = "1.1"; },
+                        L"\"kelvanever=\""},
+        RefusedPageCase{"CountNoNumber", [](ManifestPage& p, const ServedFolder&) { p.count = "two"; }, L"\"count=\""},
+        RefusedPageCase{"HostVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.ver = "2.70:2.70"; }, L"\"ver=\""}),
     [](const ::testing::TestParamInfo<RefusedPageCase>& info) { return info.param.name; });
 
 TEST_F(CheckEndings, ADataFolderThatIsGoneEndsWithOneLineAndTheWindowIdle) {
@@ -385,8 +408,10 @@ TEST_F(CheckEndings, WhileACheckRunsTheMenuAndSetupOnlyShowTheWindowAndTheTimerW
     const HostRun run = Run({std::wstring(L"menu\t") + kCheckCommand, L"wait\t300", std::wstring(L"menu\t") + kCheckCommand,
                              L"minute", L"minute", L"minute", L"setup", L"settle", L"dump", L"close"});
     EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 1u);
-    ExpectWindow(run, {.checkEnabled = true, .stageShown = true,
-                       .status = L"最新VerのBecky!(2.65)であろうと思われます。" + kPeriodicSentence, .windowShown = true});
+    ExpectWindow(run, {.checkEnabled = true,
+                       .stageShown = true,
+                       .status = L"最新VerのBecky!(2.65)であろうと思われます。" + kPeriodicSentence,
+                       .windowShown = true});
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include "build_settings.h"
 #include "common/environment_variable.h"
 #include "plugin/check/check_environment.h"
-#include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/check/shared_random.h"
+#include "plugin/dialogs/dsa_dialogs.h"
 
 namespace kelvane {
 namespace {

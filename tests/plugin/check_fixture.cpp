@@ -62,7 +62,8 @@ ServedFolder::~ServedFolder() {
 }
 
 std::string ServedFolder::Url(const std::string& file, const std::string& misbehaviour) const {
-    return "http://127.0.0.1:" + ToUtf8(EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT")) + "/" + misbehaviour + name_ + "/" + file;
+    return "http://127.0.0.1:" + ToUtf8(EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT")) + "/" + misbehaviour + name_ + "/" +
+           file;
 }
 
 std::wstring ServedFolder::WideUrl(const std::string& file, const std::string& misbehaviour) const {
@@ -119,14 +120,22 @@ void ExpectWindow(const HostRun& run, const WindowState& expected) {
     const auto shown = [&](int id) { return Field(ControlLine(run, id), 3) == L"1"; };
     const auto enabled = [&](int id) { return Field(ControlLine(run, id), 4) == L"1"; };
     const auto content = [&](int id) { return Field(ControlLine(run, id), 6); };
-    if (expected.status) { EXPECT_EQ(StatusOf(run), Flat(*expected.status)) << run.Text(); }
+    if (expected.status) {
+        EXPECT_EQ(StatusOf(run), Flat(*expected.status)) << run.Text();
+    }
     if (expected.settingsShown) {
         EXPECT_EQ(shown(GroupBox1), *expected.settingsShown) << "settings group\n" << run.Text();
         EXPECT_EQ(shown(Button1), *expected.settingsShown) << "Save\n" << run.Text();
     }
-    if (expected.checkEnabled) { EXPECT_EQ(enabled(Button2), *expected.checkEnabled) << "Check\n" << run.Text(); }
-    if (expected.stageShown) { EXPECT_EQ(shown(JvInstallLabel1), *expected.stageShown) << "stage display\n" << run.Text(); }
-    if (expected.stageLines) { EXPECT_EQ(content(JvInstallLabel1), *expected.stageLines) << run.Text(); }
+    if (expected.checkEnabled) {
+        EXPECT_EQ(enabled(Button2), *expected.checkEnabled) << "Check\n" << run.Text();
+    }
+    if (expected.stageShown) {
+        EXPECT_EQ(shown(JvInstallLabel1), *expected.stageShown) << "stage display\n" << run.Text();
+    }
+    if (expected.stageLines) {
+        EXPECT_EQ(content(JvInstallLabel1), *expected.stageLines) << run.Text();
+    }
     if (expected.progress) {
         const std::wstring bar = content(ProgressBar1);
         EXPECT_EQ(bar.substr(0, bar.find(L'/')), std::to_wstring(*expected.progress)) << "progress\n" << run.Text();
@@ -152,15 +161,16 @@ std::wstring Answer(const std::wstring& caption, const std::wstring& button, boo
     return L"dialog\t" + caption + L"\t" + button + (tick ? L"\ttick" : L"");
 }
 
-std::wstring SetText(int controlId, const std::wstring& text) {
-    return L"settext\t" + std::to_wstring(controlId) + L"\t" + text;
-}
+std::wstring SetText(int controlId, const std::wstring& text) { return L"settext\t" + std::to_wstring(controlId) + L"\t" + text; }
 
 std::vector<std::wstring> UseTestProxy(const std::wstring& user, const std::wstring& password) {
-    const auto own = [](const std::wstring& value, const wchar_t* variable) { return value == L"*" ? EnvironmentVariable(variable) : value; };
+    const auto own = [](const std::wstring& value, const wchar_t* variable) {
+        return value == L"*" ? EnvironmentVariable(variable) : value;
+    };
     // The proxy by a name of its own: Wine's WinHTTP talks to a proxy as to the server itself when
     // both go by the same host name, as 127.0.0.1 would here.
-    return {SetText(form1::LabeledEdit1, L"localhost"), SetText(form1::LabeledEdit2, EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT")),
+    return {SetText(form1::LabeledEdit1, L"localhost"),
+            SetText(form1::LabeledEdit2, EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT")),
             SetText(form1::LabeledEdit3, own(user, L"KELVANE_TEST_PROXY_USER")),
             SetText(form1::LabeledEdit4, own(password, L"KELVANE_TEST_PROXY_PASSWORD"))};
 }
@@ -320,7 +330,8 @@ void MirrorTest::ExpectGivenUpAfter(const HostRun& run, size_t requests) {
 }
 
 void MirrorTest::ExpectPartOfTheInstallerRefused(const HostRun& run) {
-    ExpectWindow(run, {.checkEnabled = true, .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
+    ExpectWindow(run, {.checkEnabled = true,
+                       .stageLines = L"plain:finished,plain:finished,bold:current,plain:none",
                        .status = L"MD5チェック中です。\r\nダウンロードに失敗しました。"});
     const auto size = fs::file_size(AppPath() / L"bk270.exe");
     EXPECT_GT(size, 0u);

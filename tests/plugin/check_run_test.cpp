@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/plugin/check_fixture.h"
 #include "common/file_digest.h"
 #include "common/unique_handle.h"
 #include "plugin/check/check_environment.h"
-#include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/check/update_check.h"
+#include "plugin/dialogs/dsa_dialogs.h"
+#include "tests/plugin/check_fixture.h"
 
 namespace kelvane::testing_host {
 namespace {

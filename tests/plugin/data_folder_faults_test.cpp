@@ -139,8 +139,8 @@ std::string BinaryBytes() {
 struct GarbageCase {
     const char* name;
     std::string (*settingsFile)();
-    bool checkRuns;        // the check goes on to the prompts, which the test declines
-    std::wstring naming;   // else what its one line names
+    bool checkRuns;       // the check goes on to the prompts, which the test declines
+    std::wstring naming;  // else what its one line names
 };
 
 class GarbageSettings : public DataFolderFaults, public ::testing::WithParamInterface<GarbageCase> {};
@@ -170,25 +170,32 @@ TEST_P(GarbageSettings, TheCheckRunsOrEndsWithOneLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, GarbageSettings, ::testing::Values(
-    GarbageCase{"JunkInEveryValue", [] {
-        return SettingsFileOf([](const std::string& key) { return "junk:" + key + "?%s%d{}"; });
-    }, false, L"プロキシのポート番号が正しくありません: 'junk:Port?%s%d{}'"},
-    GarbageCase{"BinaryBytesInEveryValue", [] {
-        return SettingsFileOf([](const std::string&) { return BinaryBytes(); });
-    }, false, L"プロキシのポート番号が正しくありません"},
-    GarbageCase{"JunkInEveryValueButNoProxy", [] {
-        return SettingsFileOf([](const std::string& key) { return key == "Proxy" ? std::string() : "junk:" + key + "\x81\xFF"; });
-    }, true, L""},
-    GarbageCase{"ValuesOfAHundredThousandCharacters", [] {
-        return SettingsFileOf([](const std::string& key) { return std::string(100000, key == "Proxy" ? ' ' : '9'); });
-    }, true, L""},
-    GarbageCase{"AProxyNameOfTwoThousandCharacters", [] {
-        return SettingsFileOf([](const std::string& key) {
-            return key == "Proxy" ? std::string(5000, 'p') : key == "Port" ? std::string("8080") : std::string();
-        });
-    }, false, L"なんらかの原因で接続できませんでした。"},
-    GarbageCase{"NothingButRandomBytes", [] { return ArbitraryBytes(64 * 1024); }, true, L""}),
+INSTANTIATE_TEST_SUITE_P(
+    Files, GarbageSettings,
+    ::testing::Values(
+        GarbageCase{"JunkInEveryValue",
+                    [] { return SettingsFileOf([](const std::string& key) { return "junk:" + key + "?%s%d{}"; }); }, false,
+                    L"プロキシのポート番号が正しくありません: 'junk:Port?%s%d{}'"},
+        GarbageCase{"BinaryBytesInEveryValue", [] { return SettingsFileOf([](const std::string&) { return BinaryBytes(); }); },
+                    false, L"プロキシのポート番号が正しくありません"},
+        GarbageCase{"JunkInEveryValueButNoProxy",
+                    [] {
+                        return SettingsFileOf(
+                            [](const std::string& key) { return key == "Proxy" ? std::string() : "junk:" + key + "\x81\xFF"; });
+                    },
+                    true, L""},
+        GarbageCase{
+            "ValuesOfAHundredThousandCharacters",
+            [] { return SettingsFileOf([](const std::string& key) { return std::string(100000, key == "Proxy" ? ' ' : '9'); }); },
+            true, L""},
+        GarbageCase{"AProxyNameOfTwoThousandCharacters",
+                    [] {
+                        return SettingsFileOf([](const std::string& key) {
+                            return key == "Proxy" ? std::string(5000, 'p') : key == "Port" ? std::string("8080") : std::string();
+                        });
+                    },
+                    false, L"なんらかの原因で接続できませんでした。"},
+        GarbageCase{"NothingButRandomBytes", [] { return ArbitraryBytes(64 * 1024); }, true, L""}),
     [](const ::testing::TestParamInfo<GarbageCase>& info) { return info.param.name; });
 
 TEST_F(DataFolderFaults, AStoredConfirmThatIsNoNumberEndsATimerCheckWithOneLine) {

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "tests/plugin/check_fixture.h"
 #include "plugin/window/form1_controls.h"
+#include "tests/plugin/check_fixture.h"
 
 namespace kelvane::testing_host {
 namespace {
@@ -30,9 +30,7 @@ TEST_F(Mirrors, ARetrySendsTheNewMirrorsReferer) {
     EXPECT_FALSE(UpdaterCommandLine().empty());
 }
 
-TEST_F(Mirrors, EmptyBodiesForeverEndLikeADeadMirror) {
-    ExpectGivenUpAfter(DownloadFrom({Mirror("empty/")}, "0", {kGiveUp}), 3);
-}
+TEST_F(Mirrors, EmptyBodiesForeverEndLikeADeadMirror) { ExpectGivenUpAfter(DownloadFrom({Mirror("empty/")}, "0", {kGiveUp}), 3); }
 
 TEST_F(Mirrors, AHugeCountWithOneDeadMirrorEnds) {
     ExpectGivenUpAfter(DownloadFrom({Mirror("status/404/")}, "2147483647", {kGiveUp}), 3);
@@ -60,7 +58,8 @@ TEST_F(Mirrors, TwoHostsDownloadingAtOnceBothHandOver) {
     script.insert(script.end(), {L"settle", L"dump", L"close"});
 
     HostRun second;
-    std::thread alongside([&] { second = sandbox->Run(script, L"", Launch::Plain, HostSandbox::kDefaultTimeLimitMs, L"second"); });
+    std::thread alongside(
+        [&] { second = sandbox->Run(script, L"", Launch::Plain, HostSandbox::kDefaultTimeLimitMs, L"second"); });
     const HostRun first = sandbox->Run(script, L"", Launch::Plain, HostSandbox::kDefaultTimeLimitMs, L"first");
     alongside.join();
 
@@ -71,7 +70,7 @@ TEST_F(Mirrors, TwoHostsDownloadingAtOnceBothHandOver) {
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 2u);
     EXPECT_FALSE(UpdaterCommandLine().empty());
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane-page.txt", L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe",
-                                                          L"updater-command-line.txt"}));
+                                                           L"updater-command-line.txt"}));
 }
 
 // ---- The host closing in the middle ----------------------------------------------------------

@@ -144,14 +144,14 @@ HostRun HostSandbox::Run(const std::vector<std::wstring>& script, const std::wst
         for (const std::wstring& line : script) file << ToUtf8(line) << "\n";
     }
     std::wstring commandLine = L"\"" + (root_ / hostName_).wstring() + L"\" --script \"" + scriptPath.wstring() +
-                               L"\" --report \"" + reportPath.wstring() + L"\" --watchdog-ms " +
-                               std::to_wstring(timeLimitMs) + L" " + extraOptions;
+                               L"\" --report \"" + reportPath.wstring() + L"\" --watchdog-ms " + std::to_wstring(timeLimitMs) +
+                               L" " + extraOptions;
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
     HostRun run;
     const DWORD creationFlags = launch == Launch::UnderDebugger ? DEBUG_ONLY_THIS_PROCESS : 0;
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, root_.c_str(),
-                          &startup, &process)) {
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, root_.c_str(), &startup,
+                          &process)) {
         ADD_FAILURE() << "the host did not start: " << ::GetLastError();
         return run;
     }

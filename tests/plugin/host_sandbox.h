@@ -46,9 +46,8 @@ public:
     // Runs the host until it ends; the script's actions are tab-separated fields per line. A host
     // still running after timeLimitMs ends itself (a "watchdog" line in the report). Runs with
     // names of their own have script and report files of their own, so that they may run at once.
-    HostRun Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions = L"",
-                Launch launch = Launch::Plain, DWORD timeLimitMs = kDefaultTimeLimitMs,
-                const std::wstring& runName = L"") const;
+    HostRun Run(const std::vector<std::wstring>& script, const std::wstring& extraOptions = L"", Launch launch = Launch::Plain,
+                DWORD timeLimitMs = kDefaultTimeLimitMs, const std::wstring& runName = L"") const;
 
     const std::filesystem::path& Root() const { return root_; }
     std::filesystem::path PluginsFolder() const { return root_ / L"PlugIns"; }

@@ -23,7 +23,8 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 int RunLinuxCommand(const std::string& command) {
     static int counter = 0;
     const std::string status = "/tmp/kelvane-test-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    const std::string script = "(" + command + ") >/dev/null 2>&1; echo $? >" + status + ".part; mv " + status + ".part " + status;
+    const std::string script =
+        "(" + command + ") >/dev/null 2>&1; echo $? >" + status + ".part; mv " + status + ".part " + status;
     std::wstring line = L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION process{};
@@ -70,8 +71,8 @@ ScopedMount ScopedMount::ReadOnly(const fs::path& folder) {
 }
 
 ScopedMount ScopedMount::SmallDisk(const fs::path& folder, int kibibytes) {
-    return ScopedMount(LinuxPath(folder),
-                       "mount -t tmpfs -o size=" + std::to_string(kibibytes) + "k kelvane-small-disk " + Quoted(LinuxPath(folder)));
+    return ScopedMount(LinuxPath(folder), "mount -t tmpfs -o size=" + std::to_string(kibibytes) + "k kelvane-small-disk " +
+                                              Quoted(LinuxPath(folder)));
 }
 
 ScopedMount ScopedMount::WritableStandIn(const fs::path& file, const fs::path& standIn) {

@@ -4,9 +4,9 @@
 
 #include <iostream>
 
+#include "plugin/window/form1_controls.h"
 #include "tests/plugin/check_fixture.h"
 #include "tests/plugin/linux_mounts.h"
-#include "plugin/window/form1_controls.h"
 
 namespace kelvane::testing_host {
 namespace {

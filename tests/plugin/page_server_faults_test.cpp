@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "build_settings.h"
-#include "tests/plugin/check_fixture.h"
 #include "manifest/manifest_page.h"
 #include "plugin/window/form1_controls.h"
+#include "tests/plugin/check_fixture.h"
 
 namespace kelvane::testing_host {
 namespace {
@@ -31,14 +31,15 @@ protected:
     }
     void PublishUpToDatePage() { served->Put(kPage, UpToDatePage()); }
 
-    void ServePageFrom(const std::wstring& address) {
-        ::SetEnvironmentVariableW(L"KELVANE_TEST_MANIFEST_URL", address.c_str());
-    }
+    void ServePageFrom(const std::wstring& address) { ::SetEnvironmentVariableW(L"KELVANE_TEST_MANIFEST_URL", address.c_str()); }
 
     void ExpectConnectionFailed(const HostRun& run) {
         EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
-        ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false,
-                           .status = kChecking + L"\r\n" + kConnectionFailed, .windowShown = true});
+        ExpectWindow(run, {.settingsShown = true,
+                           .checkEnabled = true,
+                           .stageShown = false,
+                           .status = kChecking + L"\r\n" + kConnectionFailed,
+                           .windowShown = true});
     }
 
     // Nothing outside the data folder, and nothing in it but the updater the test put there.
@@ -54,8 +55,8 @@ protected:
 struct FetchFaultCase {
     const char* name;
     std::wstring (*address)(const ServedFolder& served);
-    size_t pageBytes;        // the page grown to this size with a comment; 0: as published
-    ULONGLONG readTimeOut;   // the check's read time-out is what ends it: it lasts at least this
+    size_t pageBytes;       // the page grown to this size with a comment; 0: as published
+    ULONGLONG readTimeOut;  // the check's read time-out is what ends it: it lasts at least this
 };
 
 class FetchFault : public PageServerFaults, public ::testing::WithParamInterface<FetchFaultCase> {};
@@ -78,16 +79,21 @@ TEST_P(FetchFault, EndsAsAFailedFetchHavingWrittenNothing) {
 
 std::wstring Misbehaving(const ServedFolder& served, const char* misbehaviour) { return served.WideUrl(kPage, misbehaviour); }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FetchFault, ::testing::Values(
-    FetchFaultCase{"NobodyListens", [](const ServedFolder&) { return std::wstring(L"http://127.0.0.1:1/ver/kelvane.html"); }, 0, 0},
-    FetchFaultCase{"ServerError", [](const ServedFolder& s) { return Misbehaving(s, "status/500/"); }, 0, 0},
-    FetchFaultCase{"EndlessRedirects", [](const ServedFolder& s) { return Misbehaving(s, "redirect/100000/"); }, 0, 0},
-    FetchFaultCase{"HeadersPastTheReadTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "delay/12500/"); }, 0, 10000},
-    FetchFaultCase{"BodyStalledPastTheReadTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "stall/12500/"); }, 0, 10000},
-    FetchFaultCase{"ClosedMidPage", [](const ServedFolder& s) { return Misbehaving(s, "drop/"); }, 0, 0},
-    FetchFaultCase{"PageOverOneMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, (size_t{1} << 20) + 1, 0},
-    FetchFaultCase{"PageOfSeveralMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, size_t{6} << 20, 0},
-    FetchFaultCase{"EndlessPage", [](const ServedFolder& s) { return Misbehaving(s, "endless/"); }, 0, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FetchFault,
+    ::testing::Values(
+        FetchFaultCase{"NobodyListens", [](const ServedFolder&) { return std::wstring(L"http://127.0.0.1:1/ver/kelvane.html"); },
+                       0, 0},
+        FetchFaultCase{"ServerError", [](const ServedFolder& s) { return Misbehaving(s, "status/500/"); }, 0, 0},
+        FetchFaultCase{"EndlessRedirects", [](const ServedFolder& s) { return Misbehaving(s, "redirect/100000/"); }, 0, 0},
+        FetchFaultCase{"HeadersPastTheReadTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "delay/12500/"); }, 0,
+                       10000},
+        FetchFaultCase{"BodyStalledPastTheReadTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "stall/12500/"); }, 0,
+                       10000},
+        FetchFaultCase{"ClosedMidPage", [](const ServedFolder& s) { return Misbehaving(s, "drop/"); }, 0, 0},
+        FetchFaultCase{"PageOverOneMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, (size_t{1} << 20) + 1, 0},
+        FetchFaultCase{"PageOfSeveralMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, size_t{6} << 20, 0},
+        FetchFaultCase{"EndlessPage", [](const ServedFolder& s) { return Misbehaving(s, "endless/"); }, 0, 0}),
     [](const ::testing::TestParamInfo<FetchFaultCase>& info) { return info.param.name; });
 
 // ---- Junk fetched fine: one line, the window idle ------------------------------------------------
@@ -107,8 +113,11 @@ TEST_P(JunkPage, EndsWithOneLineAndTheWindowIdleHavingWrittenNothing) {
 
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
     // The line says that nothing could be read, not that one value is wrong.
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .stageShown = false,
-                       .status = kChecking + L"\r\n更新情報を読み取れませんでした。", .windowShown = true});
+    ExpectWindow(run, {.settingsShown = true,
+                       .checkEnabled = true,
+                       .stageShown = false,
+                       .status = kChecking + L"\r\n更新情報を読み取れませんでした。",
+                       .windowShown = true});
     ExpectNothingWritten();
 }
 
@@ -119,16 +128,22 @@ std::string Utf16(const std::string& page) {
     return wide;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, JunkPage, ::testing::Values(
-    JunkPageCase{"RandomBytes", [] { return ArbitraryBytes(256 * 1024); }, ""},
-    JunkPageCase{"BlockThatDecodesToRandomBytes",
-                 [] { return publish::WriteManifestPage(ArbitraryBytes(48 * 1024), settings::kScramblerKey); }, ""},
-    JunkPageCase{"EmptyAnswer", [] { return std::string("never sent"); }, "empty/"},
-    JunkPageCase{"Utf16Page", [] {
-        ManifestPage page;
-        return Utf16(publish::WriteManifestPage(page.Text(), settings::kScramblerKey));
-    }, ""},
-    JunkPageCase{"CompressedPage", [] { return std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03") + ArbitraryBytes(4096); }, ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Pages, JunkPage,
+    ::testing::Values(JunkPageCase{"RandomBytes", [] { return ArbitraryBytes(256 * 1024); }, ""},
+                      JunkPageCase{"BlockThatDecodesToRandomBytes",
+                                   [] { return publish::WriteManifestPage(ArbitraryBytes(48 * 1024), settings::kScramblerKey); },
+                                   ""},
+                      JunkPageCase{"EmptyAnswer", [] { return std::string("never sent"); }, "empty/"},
+                      JunkPageCase{"Utf16Page",
+                                   [] {
+                                       ManifestPage page;
+                                       return Utf16(publish::WriteManifestPage(page.Text(), settings::kScramblerKey));
+                                   },
+                                   ""},
+                      JunkPageCase{"CompressedPage",
+                                   [] { return std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03") + ArbitraryBytes(4096); },
+                                   ""}),
     [](const ::testing::TestParamInfo<JunkPageCase>& info) { return info.param.name; });
 
 // ---- The proxy of the window's boxes --------------------------------------------------------------
@@ -149,8 +164,9 @@ TEST_P(ProxyCredentials, OnlyThoseTheProxyWantsFetchThePage) {
     const HostRun run = Run(script);
 
     if (GetParam().fetched) {
-        ExpectWindow(run, {.checkEnabled = true, .status = L"最新VerのBecky!(2.65)であろうと思われます。\r\n"
-                                                           L"KelvaneはBecky!の新しい更新がないか定期的に確認します。"});
+        ExpectWindow(run, {.checkEnabled = true,
+                           .status = L"最新VerのBecky!(2.65)であろうと思われます。\r\n"
+                                     L"KelvaneはBecky!の新しい更新がないか定期的に確認します。"});
     } else {
         ExpectConnectionFailed(run);
     }
@@ -158,12 +174,12 @@ TEST_P(ProxyCredentials, OnlyThoseTheProxyWantsFetchThePage) {
     ExpectNothingWritten();
 }
 
-INSTANTIATE_TEST_SUITE_P(Credentials, ProxyCredentials, ::testing::Values(
-    ProxyCase{"TheProxysOwn", L"*", L"*", true},
-    ProxyCase{"AnotherPassword", L"*", L"not-the-password", false},
-    ProxyCase{"AnotherUser", L"somebody", L"*", false},
-    ProxyCase{"None", L"", L"", false}),
-    [](const ::testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Credentials, ProxyCredentials,
+                         ::testing::Values(ProxyCase{"TheProxysOwn", L"*", L"*", true},
+                                           ProxyCase{"AnotherPassword", L"*", L"not-the-password", false},
+                                           ProxyCase{"AnotherUser", L"somebody", L"*", false},
+                                           ProxyCase{"None", L"", L"", false}),
+                         [](const ::testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kelvane::testing_host

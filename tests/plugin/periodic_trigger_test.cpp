@@ -1,8 +1,8 @@
 // The periodic trigger as the host's minutes drive it: when it checks, and when it stays off.
 #include <gtest/gtest.h>
 
-#include "tests/plugin/check_fixture.h"
 #include "plugin/window/form1_controls.h"
+#include "tests/plugin/check_fixture.h"
 
 namespace kelvane::testing_host {
 namespace {
@@ -45,8 +45,9 @@ TEST_F(PeriodicTrigger, TheFirstMinuteNeverChecksAndOnlyTheWinningDrawDoes) {
     ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", std::to_wstring(kWinningDraw).c_str());
     const HostRun run = Minutes(2);
     EXPECT_EQ(PageRequests(), 1u);
-    ExpectWindow(run, {.status = L"最新VerのBecky!(2.65)であろうと思われます。\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。",
-                       .windowShown = false});
+    ExpectWindow(
+        run, {.status = L"最新VerのBecky!(2.65)であろうと思われます。\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。",
+              .windowShown = false});
 }
 
 TEST_F(PeriodicTrigger, AnUpToDateHostLatchesTheTriggerUntilTheNextStart) {
@@ -98,7 +99,10 @@ TEST_F(PeriodicTrigger, StaysSilentWithoutAnIntervalOrWithPeriodicCheckingOff) {
 TEST_F(PeriodicTrigger, AnAcceptedInstallShowsTheHiddenWindowWithTheSettingsHidden) {
     Publish(NewerHostPage());
     const HostRun run = Minutes(2, {Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes)});
-    ExpectWindow(run, {.settingsShown = false, .checkEnabled = true, .stageShown = true, .status = L"インストール中です。",
+    ExpectWindow(run, {.settingsShown = false,
+                       .checkEnabled = true,
+                       .stageShown = true,
+                       .status = L"インストール中です。",
                        .windowShown = true});
     EXPECT_FALSE(UpdaterCommandLine().empty());
 }

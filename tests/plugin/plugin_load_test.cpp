@@ -1,7 +1,7 @@
 // The plug-in as the host sees it: real loads of Kelvane.dll by the stand-in host under Wine.
-#include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,8 +13,8 @@
 
 #include "build_settings.h"
 #include "common/code_page_text.h"
-#include "tests/plugin/host_sandbox.h"
 #include "plugin/window/form1_controls.h"
+#include "tests/plugin/host_sandbox.h"
 
 namespace kelvane::testing_host {
 namespace {
@@ -85,14 +85,11 @@ TEST_P(VersionGate, DecidesWhetherTheLibraryLoads) {
     EXPECT_EQ(run.Find({L"register"}).size(), row.loads ? 2u : 0u) << run.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VersionGate, testing::Values(
-    GateCase{"no_setstatus", L"2.00.05", true},
-    GateCase{"no_setstatus", L"2.00.06", false},
-    GateCase{"old", L"2.00.06", true},
-    GateCase{"no_setstatus", L"2.10.01", false},
-    GateCase{"no_setstatus", L"2.00.05a", false},
-    GateCase{"old", L"2.00.05a", true},
-    GateCase{"no_connect", L"2.00.05", false}));
+INSTANTIATE_TEST_SUITE_P(Table, VersionGate,
+                         testing::Values(GateCase{"no_setstatus", L"2.00.05", true}, GateCase{"no_setstatus", L"2.00.06", false},
+                                         GateCase{"old", L"2.00.06", true}, GateCase{"no_setstatus", L"2.10.01", false},
+                                         GateCase{"no_setstatus", L"2.00.05a", false}, GateCase{"old", L"2.00.05a", true},
+                                         GateCase{"no_connect", L"2.00.05", false}));
 
 TEST(LibraryLoad, RefusedInAProcessThatIsBeingDebugged) {
     const HostSandbox sandbox("old");
@@ -118,8 +115,7 @@ TEST(TextsForTheHost, AreShiftJisAndTheInformationRecordIsFilledBeforeStart) {
         {L"240", description},
     };
     for (const auto& [offset, text] : fields) {
-        EXPECT_TRUE(run.Has({L"info", offset, Hex(std::string(text) + '\0')})) << "offset " << offset << "\n"
-                                                                                << run.Text();
+        EXPECT_TRUE(run.Has({L"info", offset, Hex(std::string(text) + '\0')})) << "offset " << offset << "\n" << run.Text();
     }
     // The host decodes the status texts as Shift-JIS.
     EXPECT_TRUE(run.Has({L"register", Id(kFirstCheckId), L"0", L"Becky!の最新版をチェックします。"})) << run.Text();
@@ -174,9 +170,8 @@ TEST(MenuCommands, RegisteredEvenWithoutTheToolsDropDown) {
 TEST(MenuCommands, OnlyTheCurrentCheckIdShowsTheWindowAndStartsACheck) {
     const HostSandbox sandbox("old");
     // After the second init the first ids are stale; foreign and negative ids match nothing.
-    const HostRun run = sandbox.Run({L"menuinit", L"callback\t" + Id(kFirstCheckId), L"callback\t12345",
-                                     L"callback\t-1", L"dump", L"callback\t" + Id(kSecondCheckId),
-                                     std::wstring(L"await\t") + kWindowCaption,
+    const HostRun run = sandbox.Run({L"menuinit", L"callback\t" + Id(kFirstCheckId), L"callback\t12345", L"callback\t-1", L"dump",
+                                     L"callback\t" + Id(kSecondCheckId), std::wstring(L"await\t") + kWindowCaption,
                                      L"awaittext\t" + Id(form1::Memo1) + L"\t" + kFetchFailed, L"dump", L"close"});
     ExpectEndedCleanly(run);
 
@@ -220,8 +215,8 @@ TEST(SetupCommand, ShowsTheSettingsWithoutTheStageDisplay) {
 
 TEST(Exit, ReleasesTheWindowOnceItsQueuedMessagesAreHandled) {
     const HostSandbox sandbox("old");
-    const HostRun run = sandbox.Run({L"setup", std::wstring(L"await\t") + kWindowCaption, L"exit", L"wait\t100",
-                                     L"dump", L"close"});
+    const HostRun run =
+        sandbox.Run({L"setup", std::wstring(L"await\t") + kWindowCaption, L"exit", L"wait\t100", L"dump", L"close"});
     ExpectEndedCleanly(run);
     EXPECT_TRUE(run.Has({L"call", L"BKC_OnExit", L"0"})) << run.Text();
     EXPECT_TRUE(PluginWindowLines(run).empty()) << run.Text();
@@ -239,15 +234,15 @@ TEST(Exit, HostFreeingTheLibraryRightAfterExitWithTheWindowOpenEndsCleanly) {
 // confirmation's own loop, it calls BKC_OnExit and frees the library before that loop returns.
 TEST(Exit, HostFreeingTheLibraryWhileItsDialogLoopRunsEndsCleanly) {
     const HostSandbox sandbox("old");
-    const HostRun run = sandbox.Run({L"setup", std::wstring(L"await\t") + kWindowCaption, L"click\t" + Id(form1::Button1),
-                                     L"dump", L"close"},
-                                    L"--close-at-once");
+    const HostRun run =
+        sandbox.Run({L"setup", std::wstring(L"await\t") + kWindowCaption, L"click\t" + Id(form1::Button1), L"dump", L"close"},
+                    L"--close-at-once");
     ExpectEndedCleanly(run);
     // The close came from inside the confirmation's loop, not after it.
     const std::vector<ReportLine> dialogs = run.Find({L"window", L"#32770"});
-    EXPECT_TRUE(std::any_of(dialogs.begin(), dialogs.end(),
-                            [](const ReportLine& window) { return window.size() > 3 && window[3] == kWindowCaption; }))
-        << run.Text();
+    EXPECT_TRUE(std::any_of(dialogs.begin(), dialogs.end(), [](const ReportLine& window) {
+        return window.size() > 3 && window[3] == kWindowCaption;
+    })) << run.Text();
     EXPECT_TRUE(run.Has({L"unload", L"Kelvane.dll"})) << run.Text();
 }
 
@@ -274,16 +269,15 @@ TEST_P(InjectedFault, StaysInsideThePlugin) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachEntryPoint, InjectedFault, testing::Values(
-    FaultCase{L"DllMain", {L"load", L"Kelvane.dll", L"refused"}, false},
-    FaultCase{L"BKC_OnPlugInInfo", {L"call", L"BKC_OnPlugInInfo", L"0"}, false},
-    FaultCase{L"BKC_OnStart", {L"call", L"BKC_OnPlugInSetup", L"1"}, false},
-    FaultCase{L"BKC_OnMenuInit", {L"call", L"BKC_OnMenuInit", L"0"}, false},
-    FaultCase{L"BKC_OnEveryMinute", {L"call", L"BKC_OnEveryMinute", L"0"}, true},
-    FaultCase{L"OnMenuCommand", {L"callback", L"12345", L"called"}, true},
-    FaultCase{L"BKC_OnPlugInSetup", {L"call", L"BKC_OnPlugInSetup", L"1"}, true},
-    FaultCase{L"BKC_OnExit", {L"unload", L"Kelvane.dll"}, false}));
-
+INSTANTIATE_TEST_SUITE_P(EachEntryPoint, InjectedFault,
+                         testing::Values(FaultCase{L"DllMain", {L"load", L"Kelvane.dll", L"refused"}, false},
+                                         FaultCase{L"BKC_OnPlugInInfo", {L"call", L"BKC_OnPlugInInfo", L"0"}, false},
+                                         FaultCase{L"BKC_OnStart", {L"call", L"BKC_OnPlugInSetup", L"1"}, false},
+                                         FaultCase{L"BKC_OnMenuInit", {L"call", L"BKC_OnMenuInit", L"0"}, false},
+                                         FaultCase{L"BKC_OnEveryMinute", {L"call", L"BKC_OnEveryMinute", L"0"}, true},
+                                         FaultCase{L"OnMenuCommand", {L"callback", L"12345", L"called"}, true},
+                                         FaultCase{L"BKC_OnPlugInSetup", {L"call", L"BKC_OnPlugInSetup", L"1"}, true},
+                                         FaultCase{L"BKC_OnExit", {L"unload", L"Kelvane.dll"}, false}));
 
 // ---- Working folders and settings across starts ------------------------------------------------
 
@@ -295,8 +289,12 @@ std::vector<std::wstring> NamesIn(const fs::path& folder) {
 }
 
 std::vector<std::wstring> SaveProxyScript(const std::wstring& proxy) {
-    return {L"setup", std::wstring(L"await\t") + kWindowCaption, L"settext\t" + Id(form1::LabeledEdit1) + L"\t" + proxy,
-            L"click\t" + Id(form1::Button1), std::wstring(L"dialog\t") + kWindowCaption + L"\tOK", L"close"};
+    return {L"setup",
+            std::wstring(L"await\t") + kWindowCaption,
+            L"settext\t" + Id(form1::LabeledEdit1) + L"\t" + proxy,
+            L"click\t" + Id(form1::Button1),
+            std::wstring(L"dialog\t") + kWindowCaption + L"\tOK",
+            L"close"};
 }
 
 TEST(WorkingFolders, BeforeVistaAppPathIsBesideTheLibraryAndKeepsSettingsAcrossStarts) {

@@ -5,24 +5,25 @@
 
 #include <ctime>
 
-#include "tests/plugin/check_fixture.h"
 #include "manifest/page_claims.h"
 #include "plugin/window/form1_controls.h"
+#include "tests/plugin/check_fixture.h"
 #include "tests/support/test_publisher.h"
 
 namespace kelvane::testing_host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestPublisher;
 using ::testing::EndsWith;
+using testing::TestPublisher;
 
 class SignedPages : public CheckTest {
 protected:
     void SetUp() override {
         CheckTest::SetUp();
         // Two trusted keys, as while a publisher rotates them.
-        ::SetEnvironmentVariableW(L"KELVANE_TEST_TRUSTED_KEYS", (retired.PublicKeyText() + L"," + publisher.PublicKeyText()).c_str());
+        ::SetEnvironmentVariableW(L"KELVANE_TEST_TRUSTED_KEYS",
+                                  (retired.PublicKeyText() + L"," + publisher.PublicKeyText()).c_str());
     }
 
     std::string SignedText(const ManifestPage& page) const { return publisher.Sign(page.Text(), installerSha256); }
@@ -70,35 +71,49 @@ TEST_P(RefusedSignedPage, EndsRightAfterTheFetchWithOneLine) {
     const HostRun run = RunMenuCheck({});
 
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true,
-                       .status = L"Verチェック中です。\r\n" + GetParam().line});
+    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .status = L"Verチェック中です。\r\n" + GetParam().line});
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvanew.exe"}));
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, RefusedSignedPage, ::testing::Values(
-    RefusedCase{"Unsigned", [](const std::string&, const std::string& text, const TestPublisher&, const std::string&) {
-        return text;
-    }, kUnsigned},
-    RefusedCase{"FieldChangedAfterSigning", [](const std::string& s, const std::string&, const TestPublisher&, const std::string&) {
-        std::string changed = s;
-        changed.replace(changed.find("ver=2.70"), 8, "ver=2.71");
-        return changed;
-    }, kInvalid},
-    RefusedCase{"AnUntrustedKeysSignature", [](const std::string&, const std::string& text, const TestPublisher& stranger,
-                                               const std::string& sha) { return stranger.Sign(text, sha); }, kInvalid},
-    RefusedCase{"SignatureCutShort", [](const std::string& s, const std::string&, const TestPublisher&, const std::string&) {
-        return s.substr(0, s.size() - 4) + "\r\n";
-    }, kMalformed},
-    RefusedCase{"SignatureNotHexadecimal", [](const std::string& s, const std::string&, const TestPublisher&, const std::string&) {
-        return WithoutSignatureLine(s) + "sig=" + std::string(128, 'Z') + "\r\n";
-    }, kMalformed},
-    RefusedCase{"TwoSignatureLines", [](const std::string& s, const std::string&, const TestPublisher&, const std::string&) {
-        return s + SignatureLine(s);
-    }, kMalformed},
-    RefusedCase{"SignatureLineMoved", [](const std::string& s, const std::string& text, const TestPublisher&, const std::string&) {
-        return text + SignatureLine(s) + WithoutSignatureLine(s).substr(text.size());
-    }, kMalformed}),
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RefusedSignedPage,
+    ::testing::Values(RefusedCase{"Unsigned",
+                                  [](const std::string&, const std::string& text, const TestPublisher&, const std::string&) {
+                                      return text;
+                                  },
+                                  kUnsigned},
+                      RefusedCase{"FieldChangedAfterSigning",
+                                  [](const std::string& s, const std::string&, const TestPublisher&, const std::string&) {
+                                      std::string changed = s;
+                                      changed.replace(changed.find("ver=2.70"), 8, "ver=2.71");
+                                      return changed;
+                                  },
+                                  kInvalid},
+                      RefusedCase{"AnUntrustedKeysSignature",
+                                  [](const std::string&, const std::string& text, const TestPublisher& stranger,
+                                     const std::string& sha) { return stranger.Sign(text, sha); },
+                                  kInvalid},
+                      RefusedCase{"SignatureCutShort",
+                                  [](const std::string& s, const std::string&, const TestPublisher&, const std::string&) {
+                                      return s.substr(0, s.size() - 4) + "\r\n";
+                                  },
+                                  kMalformed},
+                      RefusedCase{"SignatureNotHexadecimal",
+                                  [](const std::string& s, const std::string&, const TestPublisher&, const std::string&) {
+                                      return WithoutSignatureLine(s) + "sig=" + std::string(128, 'Z') + "\r\n";
+                                  },
+                                  kMalformed},
+                      RefusedCase{"TwoSignatureLines",
+                                  [](const std::string& s, const std::string&, const TestPublisher&, const std::string&) {
+                                      return s + SignatureLine(s);
+                                  },
+                                  kMalformed},
+                      RefusedCase{"SignatureLineMoved",
+                                  [](const std::string& s, const std::string& text, const TestPublisher&, const std::string&) {
+                                      return text + SignatureLine(s) + WithoutSignatureLine(s).substr(text.size());
+                                  },
+                                  kMalformed}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // ---- What a signed page says of itself ----------------------------------------------------------
@@ -128,7 +143,7 @@ protected:
         std::string page;
         std::wstring storedBefore;  // "<none>": no value
         std::wstring storedAfter;
-        std::wstring line;          // empty: accepted
+        std::wstring line;  // empty: accepted
     };
 
     void Expect(const Case& c) {
@@ -153,17 +168,17 @@ const std::wstring kOtherProduct = L"更新情報が別の製品のためのも�
 
 TEST_F(PageClaimsUnderTheSignature, APageNotCurrentForThisBuildEndsWithOneLineAndTheStoredSerialStays) {
     const UtcSeconds now = std::time(nullptr);
-    const std::wstring expired = L"更新情報の有効期限(" + UtcDateText(now - 3600) + L")が過ぎているため、中止しました。(今日: " +
-                                 UtcDateText(now) + L")";
+    const std::wstring expired =
+        L"更新情報の有効期限(" + UtcDateText(now - 3600) + L")が過ぎているため、中止しました。(今日: " + UtcDateText(now) + L")";
     const Case cases[] = {
         {"no serial", SignedWithLines("product=b2-release\r\n"), L"<none>", L"<none>", kFieldsMissing},
         {"no product", SignedWithLines("serial=5\r\n"), L"<none>", L"<none>", kFieldsMissing},
-        {"a serial of 2^63", SignedWithLines("serial=9223372036854775808\r\nproduct=b2-release\r\n"), L"3", L"3",
-         kFieldsMissing},
+        {"a serial of 2^63", SignedWithLines("serial=9223372036854775808\r\nproduct=b2-release\r\n"), L"3", L"3", kFieldsMissing},
         {"a serial of non-digits", SignedWithLines("serial=12ab\r\nproduct=b2-release\r\n"), L"3", L"3", kFieldsMissing},
         {"a serial only in a mirror's address",
-         publisher.SignWithClaimLines(UpToDateText() + "site0=r,http://m.example/get?serial=5000/bk270.exe\r\n" +
-                                          "product=b2-release\r\n", installerSha256),
+         publisher.SignWithClaimLines(
+             UpToDateText() + "site0=r,http://m.example/get?serial=5000/bk270.exe\r\n" + "product=b2-release\r\n",
+             installerSha256),
          L"3", L"3", kFieldsMissing},
         {"an older page", SignedWith(Claims(1000)), L"2000", L"2000", kOlder},
         {"another product's page", publisher.Sign(UpToDateText(), installerSha256, {.serial = 1000, .product = L"b2-beta"}),

@@ -72,7 +72,8 @@ TEST_F(PublishSigningTest, KeygenWritesAnOwnerOnlyKeyOnceAndPrintsItsPublicHalf)
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(fs::status(dir / "key.pem").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(std::regex_match(made.out, std::regex("[0-9A-F]{128}\n"))) << made.out;
-    const ToolRun fromOpenSsl = Run("openssl pkey -in " + Path("key.pem") + " -pubout -outform DER | tail -c 64 | od -An -v -tx1 | tr -d ' \\n' | tr a-f A-F");
+    const ToolRun fromOpenSsl = Run("openssl pkey -in " + Path("key.pem") +
+                                    " -pubout -outform DER | tail -c 64 | od -An -v -tx1 | tr -d ' \\n' | tr a-f A-F");
     EXPECT_EQ(made.out, fromOpenSsl.out + "\n");
 
     const std::string key = Read("key.pem");
@@ -99,8 +100,9 @@ TEST_F(PublishSigningTest, ASignedPageIsTheUnsignedPageWithItsClaimsAndTheSignat
     ASSERT_TRUE(signedText.starts_with(unsignedText)) << signedText;
     std::smatch added;
     const std::string rest = signedText.substr(unsignedText.size());
-    ASSERT_TRUE(std::regex_match(rest, added, std::regex(std::string("serial=([0-9]+)\r\nproduct=b2-release\r\nsha256=") +
-                                                            kInstallerSha256 + "\r\nsig=[0-9A-F]{128}\r\n")))
+    ASSERT_TRUE(std::regex_match(rest, added,
+                                 std::regex(std::string("serial=([0-9]+)\r\nproduct=b2-release\r\nsha256=") + kInstallerSha256 +
+                                            "\r\nsig=[0-9A-F]{128}\r\n")))
         << signedText;
     // The signing time: a page signed later always has a higher serial.
     const long long serial = std::stoll(added[1]);
@@ -126,11 +128,12 @@ TEST_F(PublishSigningTest, ProductAndExpiryGoUnderTheSignatureAndInspectSaysWhen
 
     // A page past its expiry, signed by the same key with the OpenSSL command line.
     const std::string text = ManifestTextOf("kelvane.html");
-    Write("expired.txt", std::regex_replace(text.substr(0, text.find("sha256=")), std::regex("expires=[^\r]*"),
-                                            "expires=2020-01-31T12:00:00Z"));
+    Write("expired.txt",
+          std::regex_replace(text.substr(0, text.find("sha256=")), std::regex("expires=[^\r]*"), "expires=2020-01-31T12:00:00Z"));
     ASSERT_EQ(Run(std::string("bash ") + KELVANE_OPENSSL_SIGNED_PAGE + " --key " + Path("key.pem") + " --installer " +
-                  Path("bk270.exe") + " --scrambler-key " + std::to_string(settings::kScramblerKey) + " " +
-                  Path("expired.txt") + " " + Path("openssl")).status,
+                  Path("bk270.exe") + " --scrambler-key " + std::to_string(settings::kScramblerKey) + " " + Path("expired.txt") +
+                  " " + Path("openssl"))
+                  .status,
               0);
     const ToolRun expired = Inspect("openssl/kelvane.html", publicKey);
     EXPECT_EQ(expired.status, 1);
@@ -176,8 +179,8 @@ TEST_F(PublishSigningTest, TheToolsSignaturesVerifyWithTheOpenSslCommandLine) {
 
     Write("signed.txt", signedText);
     Write("signature.der", DerSignature(signature));
-    const ToolRun verified = Run("openssl dgst -sha256 -verify " + Path("public.pem") + " -signature " +
-                                 Path("signature.der") + " " + Path("signed.txt"));
+    const ToolRun verified = Run("openssl dgst -sha256 -verify " + Path("public.pem") + " -signature " + Path("signature.der") +
+                                 " " + Path("signed.txt"));
     EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
     EXPECT_EQ(verified.out, "Verified OK\n");
 }
@@ -185,9 +188,9 @@ TEST_F(PublishSigningTest, TheToolsSignaturesVerifyWithTheOpenSslCommandLine) {
 TEST_F(PublishSigningTest, InspectAcceptsASignatureOfTheOpenSslCommandLine) {
     ASSERT_EQ(Publish(Make(mirror)).status, 0);
     Write("text.txt", ManifestTextOf("kelvane.html") + "serial=7\r\nproduct=b2-release\r\n");
-    const ToolRun made = Run(std::string("bash ") + KELVANE_OPENSSL_SIGNED_PAGE + " --installer " + Path("bk270.exe") +
-                             " --scrambler-key " + std::to_string(settings::kScramblerKey) + " " + Path("text.txt") +
-                             " " + Path("openssl"));
+    const ToolRun made =
+        Run(std::string("bash ") + KELVANE_OPENSSL_SIGNED_PAGE + " --installer " + Path("bk270.exe") + " --scrambler-key " +
+            std::to_string(settings::kScramblerKey) + " " + Path("text.txt") + " " + Path("openssl"));
     ASSERT_EQ(made.status, 0) << made.err;
 
     const std::string publicKey = Read("openssl/public.hex");
@@ -216,13 +219,10 @@ TEST_F(PublishSigningTest, InspectSaysWhetherThePagesSignatureHolds) {
         const char* said;
         int status;
     } cases[] = {
-        {"kelvane.html", own, "valid", 0},
-        {"kelvane.html", other + "," + own, "valid", 0},  // the setting's list form
-        {"kelvane.html", other, "invalid", 1},
-        {"changed.html", own, "invalid", 1},
-        {"cut.html", own, "invalid", 1},  // malformed
-        {"zero.html", own, "invalid", 1},
-        {"unsigned.html", own, "absent", 1},  // passes no plug-in that has keys
+        {"kelvane.html", own, "valid", 0},     {"kelvane.html", other + "," + own, "valid", 0},  // the setting's list form
+        {"kelvane.html", other, "invalid", 1}, {"changed.html", own, "invalid", 1},
+        {"cut.html", own, "invalid", 1},                                             // malformed
+        {"zero.html", own, "invalid", 1},      {"unsigned.html", own, "absent", 1},  // passes no plug-in that has keys
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);

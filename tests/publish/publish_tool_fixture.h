@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,9 +36,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    void Write(const std::string& name, const std::string& content) {
-        std::ofstream(dir / name, std::ios::binary) << content;
-    }
+    void Write(const std::string& name, const std::string& content) { std::ofstream(dir / name, std::ios::binary) << content; }
 
     std::string Read(const std::string& name) {
         std::ifstream file(dir / name, std::ios::binary);
@@ -63,9 +61,9 @@ protected:
     }
 
     std::string Make(const std::string& mirrors, const std::string& extra = "") {
-        return "make --out " + (dir / "kelvane.html").string() + " --installer " + (dir / "bk270.exe").string() + " " +
-               mirrors + " --ver-display " + verDisplay + " --ver-number 02700000 --readme " + readme + " " + host +
-               " --kelvane-ver " + ownPluginVersion + " " + extra;
+        return "make --out " + (dir / "kelvane.html").string() + " --installer " + (dir / "bk270.exe").string() + " " + mirrors +
+               " --ver-display " + verDisplay + " --ver-number 02700000 --readme " + readme + " " + host + " --kelvane-ver " +
+               ownPluginVersion + " " + extra;
     }
 
     fs::path dir;

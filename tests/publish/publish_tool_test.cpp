@@ -6,7 +6,8 @@ namespace kelvane::publish_test {
 namespace {
 
 TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
-    const ToolRun made = Publish(Make("--mirror http://ref0/,http://m0.example/files/bk270.exe --mirror ,http://m1.example/bk270.exe"));
+    const ToolRun made =
+        Publish(Make("--mirror http://ref0/,http://m0.example/files/bk270.exe --mirror ,http://m1.example/bk270.exe"));
     ASSERT_EQ(made.status, 0) << made.err;
     const ToolRun inspected = Publish("inspect " + (dir / "kelvane.html").string());
     EXPECT_EQ(inspected.status, 0) << inspected.err;
@@ -17,13 +18,15 @@ TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
               "ver.display=2.70\n"
               "ver.number=02700000\n"
               "b2md5=D41D8CD98F00B204E9800998ECF8427E\n"
-              "kelvanever=" + ownPluginVersion + "\n"
-              "site0.referer=http://ref0/\n"
-              "site0.url=http://m0.example/files/bk270.exe\n"
-              "site0.name=bk270.exe\n"
-              "site1.referer=\n"
-              "site1.url=http://m1.example/bk270.exe\n"
-              "site1.name=bk270.exe\n");
+              "kelvanever=" +
+                  ownPluginVersion +
+                  "\n"
+                  "site0.referer=http://ref0/\n"
+                  "site0.url=http://m0.example/files/bk270.exe\n"
+                  "site0.name=bk270.exe\n"
+                  "site1.referer=\n"
+                  "site1.url=http://m1.example/bk270.exe\n"
+                  "site1.name=bk270.exe\n");
 
     // Another key, chosen at both ends, reads the same; the built-in one then reads junk.
     ASSERT_EQ(Publish(Make("--mirror r,http://m/bk270.exe", "--key 3")).status, 0);
@@ -72,7 +75,7 @@ TEST_F(PublishToolTest, InspectSaysWhereThePlugInWouldStop) {
         {"ver=1:2\nkelvanever=1.013\n", "kelvanever="},
         {"ver=2.70:0270a\n", "ver="},
         {"ver=2.70\nkelvanever=" + ownPluginVersion + "\n", "ver="},  // no number part at all
-        {"count=0\n", "ver="},                                       // no "ver=" line
+        {"count=0\n", "ver="},                                        // no "ver=" line
     };
     for (const auto& c : cases) {
         WriteThirdPartyPage("page.html", c.manifest);
@@ -110,7 +113,8 @@ TEST_F(PublishToolTest, MakeRefusesValuesThePlugInOrTheUpdaterWouldRefuse) {
         const char* named;  // in the message
     } cases[] = {
         {"http://x/", "--host-digest 'X\" \"Y'", "r,http://m/bk270.exe", "X\" \"Y"},
-        {"http://x/", "--host-digest d41d8cd98f00b204e9800998ecf8427e", "r,http://m/bk270.exe", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"http://x/", "--host-digest d41d8cd98f00b204e9800998ecf8427e", "r,http://m/bk270.exe",
+         "d41d8cd98f00b204e9800998ecf8427e"},
         {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "r,http://m/bk270.exe", "D41D8CD98F00B204E9800998ECF8427"},
         {"http://x/", "", "r,http://m/setup.exe", "http://m/setup.exe"},
         {"http://x/", "", "r,http://m/Bk270.exe", "http://m/Bk270.exe"},
@@ -137,7 +141,8 @@ TEST_F(PublishToolTest, InspectKeepsItsOutputBoundedOnAHostilePage) {
     // Thousands of mirror keys share one line, each value running to its end.
     std::string line;
     for (int n = 0; n < 5000; ++n) line += "site" + std::to_string(n) + "=";
-    WriteThirdPartyPage("page.html", "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line + "r,http://m/bk270.exe\nver=2.70:02700000\n");
+    WriteThirdPartyPage("page.html",
+                        "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line + "r,http://m/bk270.exe\nver=2.70:02700000\n");
 
     const ToolRun run = Publish("inspect " + (dir / "page.html").string());
     EXPECT_EQ(run.status, 0) << run.err;

@@ -11,7 +11,8 @@ namespace kelvane {
 void KeepTranscriptLine(std::string_view bytes) {
     const std::wstring path = EnvironmentVariable(L"KELVANEW_TEST_TRANSCRIPT");
     if (path.empty()) return;
-    const UniqueFile file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr));
+    const UniqueFile file(
+        ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr));
     DWORD written = 0;
     if (file) ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

@@ -25,10 +25,14 @@ TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
         {{L"C:\\dl\\setup.exe", L"", L"", L"", L""}, false, ArgumentVerdict::InstallerMissing},  // existence first
         {{L"C:\\dl\\BK270.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
         {{L"C:\\dl\\Bk270.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
-        {{L"C:\\bk\\setup.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},  // the folder does not count
+        {{L"C:\\bk\\setup.exe", L"D1", L"install", L"", L""},
+         true,
+         ArgumentVerdict::NotAnInstaller},  // the folder does not count
         {{L"C:\\dl\\bk270.exe", L"", L"Install", L"", L""}, true, ArgumentVerdict::WrongUsage},
         {{L"C:\\dl\\bk270.exe", L"", L"install", L"", L""}, true, ArgumentVerdict::WrongUsage},
-        {{L"C:\\dl\\bk270.exe", L"d1", L"install", L"", L""}, true, ArgumentVerdict::Accepted},  // the digest's form is not tested
+        {{L"C:\\dl\\bk270.exe", L"d1", L"install", L"", L""},
+         true,
+         ArgumentVerdict::Accepted},  // the digest's form is not tested
         {{L"C:bk270.exe", L"D1", L"install", L"S", L""}, true, ArgumentVerdict::Accepted},
         {{L"bk270.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::Accepted},
         // The installer digest names its algorithm by its length, in upper case only.
@@ -69,12 +73,16 @@ TEST(UpdaterArguments, WithSignedPagesTakeOnlyASha256OfTheInstaller) {
     };
     for (const auto& c : cases) {
         const UpdaterArguments arguments{L"C:\\dl\\bk270.exe", L"D1", L"install", L"S", c.installerDigest};
-        EXPECT_EQ(CheckArguments(arguments, [](const std::wstring&) { return true; }, true), c.verdict) << ToUtf8(c.installerDigest);
+        EXPECT_EQ(CheckArguments(
+                      arguments, [](const std::wstring&) { return true; }, true),
+                  c.verdict)
+            << ToUtf8(c.installerDigest);
     }
 }
 
 TEST(UpdaterArguments, AnySilentFlagMakesTheInstallerSilent) {
-    for (const wchar_t* flag : {L"S", L"x", L"0", L"s"}) EXPECT_EQ(InstallerParameters({L"", L"", L"", flag, L""}), L"s") << ToUtf8(flag);
+    for (const wchar_t* flag : {L"S", L"x", L"0", L"s"})
+        EXPECT_EQ(InstallerParameters({L"", L"", L"", flag, L""}), L"s") << ToUtf8(flag);
     EXPECT_EQ(InstallerParameters({L"", L"", L"", L"", L"S"}), L"");
 }
 
@@ -91,12 +99,15 @@ TEST(UpdaterParts, TheMarkAfterTheFiveArgumentsMakesTheElevatedPart) {
         {"an older plug-in's four", {L"Kelvanew.exe", L"C:\\dl\\bk270.exe", L"D1", L"install", L"S"}, UpdaterPart::Unelevated},
         {"marked", {L"Kelvanew.exe", L"a", L"b", L"install", L"", L"", kElevatedPartMark}, UpdaterPart::Elevated},
         {"the mark in another place", {L"Kelvanew.exe", L"a", L"b", L"install", L"", kElevatedPartMark}, UpdaterPart::Unelevated},
-        {"the mark in another case", {L"Kelvanew.exe", L"a", L"b", L"install", L"", L"", L"--Elevated-Part"}, UpdaterPart::Unelevated},
+        {"the mark in another case",
+         {L"Kelvanew.exe", L"a", L"b", L"install", L"", L"", L"--Elevated-Part"},
+         UpdaterPart::Unelevated},
     };
     for (const Case& c : cases) EXPECT_EQ(PartOf(c.commandLine), c.part) << c.name;
 
     EXPECT_EQ(ElevatedPartParameters(arguments), L"\"C:\\dl\\bk270.exe\" \"D1\" install \"\" \"ABC\" --elevated-part");
-    EXPECT_EQ(ElevatedPartParameters({L"bk.exe", L"D1", L"install", L"any text", L""}), L"\"bk.exe\" \"D1\" install S \"\" --elevated-part");
+    EXPECT_EQ(ElevatedPartParameters({L"bk.exe", L"D1", L"install", L"any text", L""}),
+              L"\"bk.exe\" \"D1\" install S \"\" --elevated-part");
 }
 
 TEST(UpdaterParts, OnlyTheElevatedPartsVerifiedHostRestartsIt) {
@@ -127,7 +138,8 @@ TEST(HostLocation, DerivesTheHostExecutableFromTheUninstallString) {
         {L"x", L"\\B2.exe"},
         {L"", L""},
     };
-    for (const Case& c : cases) EXPECT_EQ(HostExecutableFromUninstallString(c.uninstallString), c.host) << ToUtf8(c.uninstallString);
+    for (const Case& c : cases)
+        EXPECT_EQ(HostExecutableFromUninstallString(c.uninstallString), c.host) << ToUtf8(c.uninstallString);
 }
 
 }  // namespace

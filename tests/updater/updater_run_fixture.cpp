@@ -65,7 +65,8 @@ bool EndProcessesOf(const std::wstring& program) {
     const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry{sizeof entry};
     bool found = false;
-    for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+    for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
         const UniqueHandleObject process(
             ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
         wchar_t image[MAX_PATH] = {};
@@ -81,13 +82,13 @@ bool EndProcessesOf(const std::wstring& program) {
 
 std::wstring PendingRenames() {
     UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE, key.put()) !=
-        ERROR_SUCCESS)
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                        key.put()) != ERROR_SUCCESS)
         return {};
     std::vector<wchar_t> value(65536);
     DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (::RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(value.data()), &size) !=
-        ERROR_SUCCESS)
+    if (::RegQueryValueExW(key.get(), L"PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(value.data()),
+                           &size) != ERROR_SUCCESS)
         return {};
     std::wstring text(value.data(), size / sizeof(wchar_t));
     std::replace(text.begin(), text.end(), L'\0', L'|');
@@ -152,7 +153,8 @@ std::pair<std::wstring, std::wstring> UpdaterRunTest::InstallerStarted() const {
     const std::string record = testing::ReadBytes(folder_ / L"download\\installer-started.txt");
     const size_t end = record.find('\n');
     if (end == std::string::npos) return {};
-    return {ToWide(record.substr(0, end), CP_UTF8), ToWide(record.substr(end + 1, record.find('\n', end + 1) - end - 1), CP_UTF8)};
+    return {ToWide(record.substr(0, end), CP_UTF8),
+            ToWide(record.substr(end + 1, record.find('\n', end + 1) - end - 1), CP_UTF8)};
 }
 
 std::wstring UpdaterRunTest::InstallerDigest(DigestAlgorithm algorithm) const {
@@ -172,8 +174,8 @@ KelvanewRun UpdaterRunTest::RunKelvanew(const std::wstring& arguments, const std
                                         const char* program) const {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     testing::WriteBytes(folder_ / L"stdin.txt", kInput);
-    const UniqueFile input(::CreateFileW((folder_ / L"stdin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
-                                         OPEN_EXISTING, 0, nullptr));
+    const UniqueFile input(
+        ::CreateFileW((folder_ / L"stdin.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING, 0, nullptr));
     UniqueFile output(::CreateFileW((folder_ / L"stdout.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
                                     CREATE_ALWAYS, 0, nullptr));
     KelvanewRun run;
@@ -218,7 +220,8 @@ bool UpdaterRunTest::EndElevatedPart(DWORD exitValue) const {
     for (DWORD waited = 0; waited < kHangGuardMs; waited += 50) {
         const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
         PROCESSENTRY32W entry{sizeof entry};
-        for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        for (bool more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+             more = ::Process32NextW(snapshot.get(), &entry)) {
             if (entry.th32ParentProcessID != unelevatedPartId_) continue;
             const UniqueHandleObject process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
             return process && ::TerminateProcess(process.get(), exitValue) &&
@@ -235,8 +238,8 @@ std::string UpdaterRunTest::HostReport() const {
 }
 
 std::string UpdaterRunTest::InstalledLines() const {
-    return Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...", L"インストールを行ってください。",
-                  L"インストール終了"});
+    return Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
+                  L"インストールを行ってください。", L"インストール終了"});
 }
 
 }  // namespace kelvane::testing_updater

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "common/file_digest.h"
-#include "updater/updater_parts.h"
 #include "tests/support/wine_test_support.h"
+#include "updater/updater_parts.h"
 
 namespace kelvane::testing_updater {
 

@@ -22,15 +22,16 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
-#include "updater/protected_copy.h"
 #include "tests/support/test_publisher.h"
 #include "tests/updater/updater_run_fixture.h"
+#include "updater/protected_copy.h"
 
 namespace kelvane::testing_updater {
 namespace {
 
 TEST(ConsoleLines, AreShiftJisWithCrLf) {
-    EXPECT_EQ(kPause, "\r\n\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\r\n");
+    EXPECT_EQ(kPause,
+              "\r\n\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\r\n");
 }
 
 TEST_F(UpdaterRunTest, WithoutAnInstallerEndsWithNothingToDo) {
@@ -66,9 +67,10 @@ TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
         {"upper-case name", L"BK270.exe", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
         {"wrong command word", L"bk270.exe", Case::File, L"\"%I\" \"D1\" Install", L"使い方が間違っています。"},
         {"empty digest", L"bk270.exe", Case::File, L"\"%I\" \"\" install S", L"使い方が間違っています。"},
-        {"lower-case installer digest", L"bk270.exe", Case::File, L"\"%I\" \"D1\" install \"\" \"d41d8cd98f00b204e9800998ecf8427e\"",
+        {"lower-case installer digest", L"bk270.exe", Case::File,
+         L"\"%I\" \"D1\" install \"\" \"d41d8cd98f00b204e9800998ecf8427e\"", L"使い方が間違っています。"},
+        {"installer digest of no algorithm", L"bk270.exe", Case::File, L"\"%I\" \"D1\" install S ABCDEF",
          L"使い方が間違っています。"},
-        {"installer digest of no algorithm", L"bk270.exe", Case::File, L"\"%I\" \"D1\" install S ABCDEF", L"使い方が間違っています。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,9 +129,10 @@ TEST_F(UpdaterRunTest, TheUnelevatedPartStartedAsThePlugInDoesRestartsTheHostIts
         const std::wstring newHostDigest = FileDigest(WinePath(NEW_HOST_PATH), false);
 
         // Written as the plug-in writes it, or as older plug-ins did.
-        const std::string transcript = RunAsThePlugInDoes(
-            c.withInstallerDigest ? UpdaterParameterText(Installer(), newHostDigest, c.silent, InstallerDigest(DigestAlgorithm::Md5))
-                                  : L"\"" + Installer() + L"\" \"" + newHostDigest + L"\" install S");
+        const std::string transcript =
+            RunAsThePlugInDoes(c.withInstallerDigest ? UpdaterParameterText(Installer(), newHostDigest, c.silent,
+                                                                            InstallerDigest(DigestAlgorithm::Md5))
+                                                     : L"\"" + Installer() + L"\" \"" + newHostDigest + L"\" install S");
 
         EXPECT_EQ(transcript, InstalledLines() + Lines({L"Becky!を起動中です..."}));
         EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
@@ -171,7 +174,9 @@ TEST_F(UpdaterRunTest, TheUnelevatedPartRestartsNoHostAfterAnyOtherEndingOfTheEl
         const std::string transcript = RunAsThePlugInDoes(
             L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install", endInThePause);
 
-        EXPECT_EQ(transcript, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}) + kPause);
+        EXPECT_EQ(
+            transcript,
+            InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}) + kPause);
         ::Sleep(2000);
         EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "a host was started";
         EXPECT_EQ(HostReport(), "");
@@ -211,15 +216,20 @@ TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ::DeleteFileW((folder_ / L"download\\installer-received.txt").c_str());
-        if (c.swapAfterTheDigest) PlaceInstaller();
-        else testing::WriteBytes(Installer(), "another download");
+        if (c.swapAfterTheDigest)
+            PlaceInstaller();
+        else
+            testing::WriteBytes(Installer(), "another download");
         const std::wstring checkedDigest = InstallerDigest(c.algorithm);
-        if (c.swapAfterTheDigest) testing::WriteBytes(Installer(), "MZ and something else");
-        else PlaceInstaller();
+        if (c.swapAfterTheDigest)
+            testing::WriteBytes(Installer(), "MZ and something else");
+        else
+            PlaceInstaller();
 
         const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), L"D1", true, checkedDigest));
 
-        ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。",
+        ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK",
+                                  L"ファイル(" + Installer() + L")の内容がダウンロードした時と違います。",
                                   L"インストールを中止しました。"}));
         EXPECT_EQ(InstallerReceived(), kNotStarted);
         EXPECT_EQ(::WaitForSingleObject(host.get(), 500), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was asked to close";
@@ -229,8 +239,8 @@ TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownl
 TEST(ProtectedFolder, TheDescriptorIsBuiltAsIntended) {
     const UniqueLocalMemory descriptor = ProtectedFolderDescriptor();
     wchar_t* text = nullptr;
-    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.get(), SDDL_REVISION_1,
-                                                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr));
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor.get(), SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr));
     const UniqueLocalMemory owner(text);
     // Owner Administrators; a protected list: SYSTEM and Administrators full control, inherited
     // by files and folders; no entry for Users or anybody else.
@@ -249,8 +259,8 @@ TEST_F(UpdaterRunTest, RunsTheCheckedBytesFromAProtectedCopyAndRemovesItAfterwar
         swapped = ::DeleteFileW(Installer().c_str()) && ::CopyFileW(WinePath(NEW_HOST_PATH).c_str(), Installer().c_str(), FALSE);
     };
 
-    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), FileDigest(WinePath(NEW_HOST_PATH), false), false, checkedDigest),
-                                            swapTheUsersFile);
+    const KelvanewRun run = RunElevatedPart(
+        UpdaterParameterText(Installer(), FileDigest(WinePath(NEW_HOST_PATH), false), false, checkedDigest), swapTheUsersFile);
 
     EXPECT_TRUE(swapped);
     EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
@@ -286,7 +296,8 @@ TEST_F(UpdaterRunTest, DoesNotStartTheHostWhoseDigestDiffers) {
 
         const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + digest + L"\" install");
 
-        ExpectStopped(run, InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
+        ExpectStopped(run,
+                      InstalledLines() + Lines({L"MD5が一致しませんでした。", L"Becky!を起動せずに調査する事をお勧めします。"}));
         EXPECT_EQ(InstallerReceived(), "") << "no silent flag, no parameter";
         EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr);
     }
@@ -319,7 +330,8 @@ TEST_F(UpdaterRunTest, GivesUpWhenOneOfTwoHostsKeepsItsWindowWithoutStartingTheI
     const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install S");
 
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
-    ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"", L"Becky!を終了する事が出来ませんでした。"}));
+    ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"",
+                              L"Becky!を終了する事が出来ませんでした。"}));
     EXPECT_EQ(InstallerReceived(), kNotStarted);
     EXPECT_EQ(testing::WaitForExit(closing.get()), 0u);
     EXPECT_EQ(::WaitForSingleObject(host.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the host was ended";
@@ -334,7 +346,8 @@ TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesN
     const std::string oldHost = testing::ReadBytes(Host());
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", kShortWaitMs);
 
-    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
+    const KelvanewRun run =
+        RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
 
     ::SetEnvironmentVariableW(L"KELVANEW_TEST_WAIT_MS", nullptr);
     ExpectStopped(run, Lines({L"Kelvane", Installer() + L"...OK", L"Becky!を終了中です...", L"インストール中です...",
@@ -409,7 +422,8 @@ protected:
         return "ver=" + version + "\r\nb2md5=" + ToUtf8(hostDigest) + "\r\n";
     }
     void SavePage(const testing::TestPublisher& signer, const std::string& text) const {
-        testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt", signer.Sign(text, ToUtf8(InstallerDigest(DigestAlgorithm::Sha256))));
+        testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt",
+                            signer.Sign(text, ToUtf8(InstallerDigest(DigestAlgorithm::Sha256))));
     }
 
     testing::TestPublisher publisher_;
@@ -419,7 +433,8 @@ protected:
 TEST_F(SignedPageTest, InstallsWhatThePageVouchesFor) {
     SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
 
-    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Sha256)));
+    const KelvanewRun run =
+        RunElevatedPart(UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Sha256)));
 
     EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
     EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
@@ -439,11 +454,13 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
     };
     const std::wstring vouched = UpdaterParameterText(Installer(), newHostDigest_, true, sha256);
     const Case cases[] = {
-        {"no page beside the installer", [] {}, vouched, L"更新情報(Kelvane-page.txt)が読めませんでした。インストールを中止しました。"},
+        {"no page beside the installer", [] {}, vouched,
+         L"更新情報(Kelvane-page.txt)が読めませんでした。インストールを中止しました。"},
         {"an empty fifth argument", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
          UpdaterParameterText(Installer(), newHostDigest_, true, L""), L"使い方が間違っています。"},
         {"an MD5 fifth argument", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
-         UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Md5)), L"使い方が間違っています。"},
+         UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Md5)),
+         L"使い方が間違っています。"},
         {"a page signed by another key", [&] { SavePage(stranger, PageText("2.70:02700000", newHostDigest_)); }, vouched,
          L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"a page changed after its signature",
@@ -467,8 +484,8 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
                                  publisher_.SignWithClaimLines(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256)));
          },
          vouched, L"更新情報に必要な項目がありません。インストールを中止しました。"},
-        {"a page not newer than the installed host", [&] { SavePage(publisher_, PageText("2.65:02650300", newHostDigest_)); }, vouched,
-         L"更新情報のBecky!はインストール済みのものより新しくありません。インストールを中止しました。"},
+        {"a page not newer than the installed host", [&] { SavePage(publisher_, PageText("2.65:02650300", newHostDigest_)); },
+         vouched, L"更新情報のBecky!はインストール済みのものより新しくありません。インストールを中止しました。"},
         {"a second argument that differs from the page", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
          UpdaterParameterText(Installer(), L"00112233445566778899AABBCCDDEEFF", true, sha256),
          L"更新情報と引数のBecky!のMD5が一致しません。インストールを中止しました。"},
@@ -478,7 +495,8 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
              testing::WriteBytes(Installer(), "MZ of one's own");
          },
          UpdaterParameterText(Installer(), newHostDigest_, true, sha256),
-         Installer() + L"...OK\r\nファイル(" + Installer() + L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。"},
+         Installer() + L"...OK\r\nファイル(" + Installer() +
+             L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

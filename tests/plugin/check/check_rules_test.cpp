@@ -44,7 +44,7 @@ TEST(CheckSchedule, IsDueFromTheDayTheIntervalHasPassedWithTheDayFieldCarryingIn
         {{2026, 2, 28}, 7, {2026, 3, 2}, {2026, 3, 3}},
         {{2026, 12, 16}, 1, {2026, 12, 16}, {2026, 12, 17}},  // checked today, one day: due tomorrow
         {{2026, 12, 30}, 3, {2026, 12, 31}, {2027, 1, 1}},
-        {{2044, 1, 10}, 7, {2044, 1, 16}, {2044, 1, 17}},     // negative stamps compare the same
+        {{2044, 1, 10}, 7, {2044, 1, 16}, {2044, 1, 17}},  // negative stamps compare the same
     };
     for (const auto& row : cases) {
         const int32_t stored = FileDateStamp(row.stored);
@@ -60,7 +60,7 @@ TEST(CheckSchedule, ReadsTheStoredTextsAndTakesWhatIsNoWholeNumberAsNotDue) {
         std::wstring_view checkTime;
         bool due;
     } cases[] = {
-        {L"7", L"0", true},  // never checked
+        {L"7", L"0", true},            // never checked
         {L"1", L"1569718272", false},  // today's stamp
         {L"7", L"1569193984", true},   // 2026-12-08
         {L"", L"0", false},            // no interval chosen
@@ -111,8 +111,7 @@ TEST(CheckFlow, ATimerCheckStaysQuietOnlyAfterADeclineWithTheTick) {
         bool declinedWithTick;
         bool quiet;
     } cases[] = {
-        {2700000, 2700000, true, true},
-        {2800000, 2700000, true, true},
+        {2700000, 2700000, true, true},   {2800000, 2700000, true, true},
         {2700000, 2700000, false, false},  // Yes with the tick, or no tick: asks again
         {1, 2700000, true, false},         // first check: Confirm still 1
         {2650300, 2700000, true, false},   // a newer version than the one declined

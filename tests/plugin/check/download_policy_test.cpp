@@ -58,8 +58,8 @@ TEST(DownloadPolicy, GivesUpAfterTheMirrorsThePageCanOfferPlusTwoRetries) {
     } cases[] = {
         {0, 0, 3},
         {3, 3, 6},
-        {5, 2, 5},                  // fewer mirrors than "count=" says
-        {INT32_MAX, 0, 3},          // a huge count with one mirror ends all the same
+        {5, 2, 5},                                           // fewer mirrors than "count=" says
+        {INT32_MAX, 0, 3},                                   // a huge count with one mirror ends all the same
         {INT32_MAX, INT32_MAX - 1, int64_t{INT32_MAX} + 2},  // no overflow in the count
         {-1, 0, 2},
     };

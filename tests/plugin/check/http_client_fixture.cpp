@@ -38,7 +38,6 @@ void Fetch(HttpConnection& connection, const std::wstring& path, std::string& bu
     connection.GetToSink(ServerUrl(path), byteLimit, AppendTo(buffer));
 }
 
-
 bool IsPrefixOf(const std::string& part, const std::string& whole) { return whole.starts_with(part); }
 
 const std::string& MixedBody() {

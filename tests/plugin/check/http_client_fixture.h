@@ -34,8 +34,7 @@ void UseProxy(HttpConnection& connection, const std::wstring& password);
 
 // Appends the body to the buffer, as a download writing its file would.
 HttpConnection::BodySink AppendTo(std::string& buffer);
-void Fetch(HttpConnection& connection, const std::wstring& path, std::string& buffer,
-           int64_t byteLimit = kInstallerByteLimit);
+void Fetch(HttpConnection& connection, const std::wstring& path, std::string& buffer, int64_t byteLimit = kInstallerByteLimit);
 
 struct Stopwatch {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();

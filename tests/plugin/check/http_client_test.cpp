@@ -66,9 +66,9 @@ TEST_F(HttpConnectionTest, CarriesACookieAcrossARedirect) {
 }
 
 TEST_F(HttpConnectionTest, FailsOnErrorStatusBadAddressAndNoServer) {
-    for (const std::wstring& url : {ServerUrl(L"/status/503/page.html"), ServerUrl(L"/status/404/x"),
-                                    ServerUrl(L"/missing.html"), std::wstring(L"ftp://127.0.0.1/x"),
-                                    std::wstring(L"not an address"), std::wstring(L"http://127.0.0.1:1/")})
+    for (const std::wstring& url :
+         {ServerUrl(L"/status/503/page.html"), ServerUrl(L"/status/404/x"), ServerUrl(L"/missing.html"),
+          std::wstring(L"ftp://127.0.0.1/x"), std::wstring(L"not an address"), std::wstring(L"http://127.0.0.1:1/")})
         EXPECT_THROW(connection.GetText(url), HttpError) << Narrow(url);
     EXPECT_EQ(connection.GetText(ServerUrl(L"/empty/page.html")), L"");
 }
@@ -87,8 +87,8 @@ TEST_F(HttpConnectionTest, ChecksTheCertificateOfAnHttpsServer) {
 TEST_F(HttpConnectionTest, ReportsProgressThatEndsFull) {
     std::vector<int64_t> begins, counts;
     int ends = 0;
-    connection.SetWorkEvents({[&](int64_t total) { begins.push_back(total); },
-                              [&](int64_t count) { counts.push_back(count); }, [&] { ++ends; }});
+    connection.SetWorkEvents(
+        {[&](int64_t total) { begins.push_back(total); }, [&](int64_t count) { counts.push_back(count); }, [&] { ++ends; }});
     std::string buffer = "kept";
     Fetch(connection, L"/big.bin", buffer);
     EXPECT_EQ(buffer, "kept" + BigBody(kBigSize));
@@ -102,11 +102,10 @@ TEST_F(HttpConnectionTest, ReportsProgressThatEndsFull) {
 TEST_F(HttpConnectionTest, HandsAFewMiBToTheSinkByteForByte) {
     std::string buffer;
     size_t chunks = 0;
-    connection.GetToSink(ServerUrl(L"/mixed.bin"), kInstallerByteLimit,
-                         [&](const char* bytes, size_t count) {
-                             buffer.append(bytes, count);
-                             ++chunks;
-                         });
+    connection.GetToSink(ServerUrl(L"/mixed.bin"), kInstallerByteLimit, [&](const char* bytes, size_t count) {
+        buffer.append(bytes, count);
+        ++chunks;
+    });
     EXPECT_TRUE(buffer == MixedBody()) << buffer.size() << " bytes of " << MixedBody().size();
     EXPECT_GT(chunks, 1u);  // streamed, not gathered first
 }
@@ -228,8 +227,7 @@ public:
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"KelvaneHttpProbe";
         RegisterClassW(&windowClass);  // once per run; later calls find it there
-        window_ = CreateWindowW(L"KelvaneHttpProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                                nullptr);
+        window_ = CreateWindowW(L"KelvaneHttpProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
     }
     ~MessageProbe() { DestroyWindow(window_); }
     MessageProbe(const MessageProbe&) = delete;
@@ -278,11 +276,10 @@ TEST_F(HttpConnectionTest, HandlesWindowMessagesWhileATransferWaitsOrRunsAtFullS
                                   },
                                   nullptr, nullptr});
         std::string buffer;
-        connection.GetToSink(ServerUrl(c.path), kInstallerByteLimit,
-                             [&](const char* bytes, size_t count) {
-                                 buffer.append(bytes, count);
-                                 Sleep(c.sinkPauseMs);
-                             });
+        connection.GetToSink(ServerUrl(c.path), kInstallerByteLimit, [&](const char* bytes, size_t count) {
+            buffer.append(bytes, count);
+            Sleep(c.sinkPauseMs);
+        });
         transferring = false;
         EXPECT_TRUE(handledDuringTransfer);
         EXPECT_TRUE(nestedRequestRefused);
@@ -329,9 +326,9 @@ TEST_F(HttpConnectionTest, CancelledTransfersEndAtTheirNextWakeUp) {
                                [&](int64_t) { callsAfterStop += stopped; }, [&] { callsAfterStop += stopped; }});
         if (!c.duringBody) probe.Post(stop);
         const Stopwatch watch;
-        EXPECT_THROW(doomed->GetToSink(ServerUrl(c.path), kInstallerByteLimit,
-                                       [&](const char*, size_t) { callsAfterStop += stopped; }),
-                     OperationCancelled);
+        EXPECT_THROW(
+            doomed->GetToSink(ServerUrl(c.path), kInstallerByteLimit, [&](const char*, size_t) { callsAfterStop += stopped; }),
+            OperationCancelled);
         EXPECT_LT(watch.Ms(), 3000 - kSlackMs);
         EXPECT_TRUE(stopped);
         EXPECT_EQ(callsAfterStop, 0);

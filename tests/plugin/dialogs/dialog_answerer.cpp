@@ -79,8 +79,10 @@ void DialogAnswerer::Answer() {
         const LONG_PTR style = ::GetWindowLongPtrW(child, GWL_STYLE);
         const std::wstring text = TextOf(child);
         if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0) {
-            if ((style & SS_TYPEMASK) == SS_ICON) seen_.hasIcon = true;
-            else seen_.text = text;
+            if ((style & SS_TYPEMASK) == SS_ICON)
+                seen_.hasIcon = true;
+            else
+                seen_.text = text;
         } else if ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
             checkBox = child;
             seen_.checkBox = text;

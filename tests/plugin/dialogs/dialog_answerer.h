@@ -19,7 +19,7 @@ struct SeenDialog {
     bool hasIcon = false;
     bool topmost = false;
     bool closeInWindowMenu = false;
-    bool centred = false;               // on the screen, within a pixel
+    bool centred = false;  // on the screen, within a pixel
 };
 
 struct DialogAction {

@@ -34,8 +34,8 @@ protected:
     void SetUp() override {
         ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestStore);
         registry_.RegisterCheckMarkText(kConfirmCheckMarkKind, std::wstring(kConfirmCheckMarkText));
-        registry_.RegisterDialog(kConfirmDialogId, L"Confirm", L"MessageDlg confirmation",
-                                 {HKEY_CURRENT_USER, kTestStore}, kConfirmCheckMarkKind);
+        registry_.RegisterDialog(kConfirmDialogId, L"Confirm", L"MessageDlg confirmation", {HKEY_CURRENT_USER, kTestStore},
+                                 kConfirmCheckMarkKind);
     }
     void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestStore); }
 
@@ -54,14 +54,16 @@ protected:
 
     static void SetRecordValue(const wchar_t* name, DWORD type, const void* data, DWORD size) {
         UniqueRegKey key;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, RecordPath().c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                    key.put(), nullptr), ERROR_SUCCESS);
+        ASSERT_EQ(
+            ::RegCreateKeyExW(HKEY_CURRENT_USER, RecordPath().c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
+            ERROR_SUCCESS);
         ::RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
     }
 
     int Prompt() {
-        return registry_.ShowDialog(kConfirmDialogId, {DialogType::Confirmation, L"インストールを行いますか？",
-                                                       {kYesButton, kNoButton}, IDYES, IDNO, {}});
+        return registry_.ShowDialog(
+            kConfirmDialogId,
+            {DialogType::Confirmation, L"インストールを行いますか？", {kYesButton, kNoButton}, IDYES, IDNO, {}});
     }
 
     MessageDialogAnswer answer_;
@@ -86,8 +88,8 @@ TEST_F(DsaDialogsTest, ATickedNoIsRememberedAndAnsweredWithoutShowingUntilCleare
     EXPECT_EQ(RecordDword(L"LastResult"), 7u);
     wchar_t defaultValue[8] = L"x";
     DWORD size = sizeof defaultValue;
-    EXPECT_EQ(::RegGetValueW(HKEY_CURRENT_USER, RecordPath().c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
-                             defaultValue, &size), ERROR_SUCCESS);
+    EXPECT_EQ(::RegGetValueW(HKEY_CURRENT_USER, RecordPath().c_str(), nullptr, RRF_RT_REG_SZ, nullptr, defaultValue, &size),
+              ERROR_SUCCESS);
     EXPECT_STREQ(defaultValue, L"");
 
     answer_ = {IDYES, true};
@@ -137,8 +139,7 @@ TEST_F(DsaDialogsTest, StoredValuesOfOtherTypes) {
 
 TEST_F(DsaDialogsTest, RegistrationRulesAndTheirMessages) {
     const DsaRegistryStorage store{HKEY_CURRENT_USER, kTestStore};
-    EXPECT_EQ(ErrorOf([&] { registry_.RegisterCheckMarkText(25, L"again"); }),
-              L"CheckMarkText ID 25 already registered");
+    EXPECT_EQ(ErrorOf([&] { registry_.RegisterCheckMarkText(25, L"again"); }), L"CheckMarkText ID 25 already registered");
     EXPECT_EQ(ErrorOf([&] { registry_.RegisterCheckMarkText(kDontAskAgainKind, L"again"); }),
               L"CheckMarkText ID 1 already registered");  // the facility's own, with the first dialog
     EXPECT_EQ(ErrorOf([&] { registry_.RegisterDialog(4, L"Other", L"", store, 25); }),

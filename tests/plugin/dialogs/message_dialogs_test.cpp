@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/plugin/dialogs/dialog_answerer.h"
 #include "plugin/dialogs/dsa_dialogs.h"
+#include "tests/plugin/dialogs/dialog_answerer.h"
 
 namespace kelvane {
 namespace {
@@ -56,8 +56,8 @@ TEST(MessageDialogs, TheConfirmationPromptStoresATickedAnswer) {
     DsaDialogRegistry registry;  // the real dialog
     registry.RegisterCheckMarkText(kConfirmCheckMarkKind, std::wstring(kConfirmCheckMarkText));
     registry.RegisterDialog(kConfirmDialogId, L"Confirm", L"", {HKEY_CURRENT_USER, kStore}, kConfirmCheckMarkKind);
-    const MessageDialogRequest request{DialogType::Confirmation, L"インストールを行いますか？",
-                                       {kYesButton, kNoButton}, IDYES, IDNO, {}};
+    const MessageDialogRequest request{
+        DialogType::Confirmation, L"インストールを行いますか？", {kYesButton, kNoButton}, IDYES, IDNO, {}};
     {
         DialogAnswerer answerer(std::wstring(kConfirmationDialogCaption), DialogAction{true, L"いいえ(&N)"});
         EXPECT_EQ(registry.ShowDialog(kConfirmDialogId, request), IDNO);

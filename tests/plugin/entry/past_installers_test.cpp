@@ -1,8 +1,8 @@
 // The cleanup on real folders: which files go, which stay.
 #include "plugin/entry/past_installers.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -59,17 +59,19 @@ TEST_P(PastInstallerCleanup, DeletesInstallersOnceTwoExecutablesAreThere) {
     EXPECT_EQ(folder.Names(), GetParam().after) << GetParam().title;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PastInstallerCleanup, testing::Values(
-    CleanupCase{"empty folder", {}, {}},
-    CleanupCase{"only the updater", {L"Kelvanew.exe"}, {L"Kelvanew.exe"}},
-    CleanupCase{"only one installer", {L"bk270.exe"}, {L"bk270.exe"}},
-    CleanupCase{"two installers", {L"bk265.exe", L"bk270.exe"}, {}},
-    CleanupCase{"updater and an installer", {L"Kelvanew.exe", L"bk270.exe"}, {L"Kelvanew.exe"}},
-    CleanupCase{"updater in any case", {L"KELVANEW.EXE", L"bk265.exe", L"bk270.exe"}, {L"KELVANEW.EXE"}},
-    CleanupCase{"other files stay", {L"Kelvane.ini", L"notes.txt", L"bk265.exe", L"bk270.exe"},
-                {L"Kelvane.ini", L"notes.txt"}},
-    CleanupCase{"another host's download goes on", {L"Kelvane-download-212.partial", L"bk265.exe", L"bk270.exe"},
-                {L"Kelvane-download-212.partial"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PastInstallerCleanup,
+    testing::Values(CleanupCase{"empty folder", {}, {}}, CleanupCase{"only the updater", {L"Kelvanew.exe"}, {L"Kelvanew.exe"}},
+                    CleanupCase{"only one installer", {L"bk270.exe"}, {L"bk270.exe"}},
+                    CleanupCase{"two installers", {L"bk265.exe", L"bk270.exe"}, {}},
+                    CleanupCase{"updater and an installer", {L"Kelvanew.exe", L"bk270.exe"}, {L"Kelvanew.exe"}},
+                    CleanupCase{"updater in any case", {L"KELVANEW.EXE", L"bk265.exe", L"bk270.exe"}, {L"KELVANEW.EXE"}},
+                    CleanupCase{"other files stay",
+                                {L"Kelvane.ini", L"notes.txt", L"bk265.exe", L"bk270.exe"},
+                                {L"Kelvane.ini", L"notes.txt"}},
+                    CleanupCase{"another host's download goes on",
+                                {L"Kelvane-download-212.partial", L"bk265.exe", L"bk270.exe"},
+                                {L"Kelvane-download-212.partial"}}));
 
 TEST(PastInstallerCleanup, FoldersNamedLikeInstallersAreNeitherCountedNorTouched) {
     const ScratchFolder folder;

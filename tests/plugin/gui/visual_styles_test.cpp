@@ -1,5 +1,5 @@
-#include "plugin/gui/plugin_module.h"
 #include "plugin/gui/visual_styles.h"
+#include "plugin/gui/plugin_module.h"
 
 #include <commctrl.h>
 
@@ -12,8 +12,8 @@ namespace {
 
 // Only the buttons of common controls 6 know their ideal size.
 bool ButtonIsCommonControls6() {
-    const UniqueWindow button(::CreateWindowExW(0, L"BUTTON", L"OK", WS_POPUP, 0, 0, 80, 24, nullptr, nullptr,
-                                                PluginModule(), nullptr));
+    const UniqueWindow button(
+        ::CreateWindowExW(0, L"BUTTON", L"OK", WS_POPUP, 0, 0, 80, 24, nullptr, nullptr, PluginModule(), nullptr));
     SIZE ideal{};
     return button && ::SendMessageW(button.get(), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) != FALSE;
 }

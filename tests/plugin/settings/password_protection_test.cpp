@@ -19,15 +19,14 @@ TEST(PasswordProtection, RoundTripsAsLatin1) {
         {L"p\u00e4ss w\u00f6rd=+/", L"p\u00e4ss w\u00f6rd=+/"},
         {L"\u30d1\u30b9x", L"??x"},  // above 255: "?"
     };
-    for (const auto& c : cases) EXPECT_EQ(UnprotectPassword(ProtectPassword(c.password)).password, c.readBack)
-        << ToUtf8(c.password);
+    for (const auto& c : cases)
+        EXPECT_EQ(UnprotectPassword(ProtectPassword(c.password)).password, c.readBack) << ToUtf8(c.password);
 }
 
 TEST(PasswordProtection, StoresNoReadableFormOnOneLine) {
     EXPECT_EQ(ProtectPassword(L""), L"");
     const std::wstring stored = ProtectPassword(L"secret");
-    EXPECT_EQ(stored.find_first_not_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-              std::wstring::npos);
+    EXPECT_EQ(stored.find_first_not_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="), std::wstring::npos);
     EXPECT_EQ(stored.size() % 4, 0u);
     EXPECT_EQ(DecodeBase64(NarrowLatin1(stored)).find("secret"), std::string::npos);
     EXPECT_NE(stored, ProtectPassword(L"secret2"));

@@ -12,9 +12,8 @@ TEST(SettingValues, BooleanTextsThatConvert) {
         const wchar_t* text;
         bool value;
     } cases[] = {
-        {L"-1", true}, {L"1", true},     {L"2.5", true},   {L"True", true},   {L"TRUE", true},
-        {L"tRuE", true}, {L"0", false},  {L"-0", false},   {L"0.0", false},   {L"False", false},
-        {L"false", false}, {L" 1", true}, {L"+3", true},   {L".5", true},
+        {L"-1", true},  {L"1", true},    {L"2.5", true},    {L"True", true},   {L"TRUE", true}, {L"tRuE", true}, {L"0", false},
+        {L"-0", false}, {L"0.0", false}, {L"False", false}, {L"false", false}, {L" 1", true},   {L"+3", true},   {L".5", true},
     };
     for (const auto& c : cases) EXPECT_EQ(ToBoolean(c.text), c.value) << ToUtf8(c.text);
 }

@@ -45,7 +45,7 @@ protected:
 };
 
 constexpr SettingKey kEveryKey[] = {
-    kProxySetting,  kPortSetting,   kUserSetting,      kPassSetting,    kEveryCheckSetting, kDayCheckSetting,
+    kProxySetting,       kPortSetting,   kUserSetting,      kPassSetting,    kEveryCheckSetting, kDayCheckSetting,
     kOldExeEraseSetting, kSilentSetting, kCheckTimeSetting, kConfirmSetting, kPageSerialSetting,
 };
 

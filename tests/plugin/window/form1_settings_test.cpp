@@ -9,13 +9,13 @@
 #include <sstream>
 #include <string>
 
-#include "tests/plugin/dialogs/dialog_answerer.h"
 #include "common/base64.h"
 #include "common/errors.h"
 #include "common/latin1.h"
-#include "tests/plugin/window/form_fixture.h"
-#include "plugin/window/form1_controls.h"
 #include "plugin/dialogs/message_dialogs.h"
+#include "plugin/window/form1_controls.h"
+#include "tests/plugin/dialogs/dialog_answerer.h"
+#include "tests/plugin/window/form_fixture.h"
 
 namespace kelvane::testing {
 namespace {
@@ -67,8 +67,14 @@ TEST_F(SettingsTest, BooleanTextsReadAsTicksAndBadOnesAsTheDefaultWithANote) {
         const wchar_t* note;
     };
     const Case cases[] = {
-        {L"-1", true, L""},    {L"1", true, L""},      {L"2.5", true, L""},  {L"True", true, L""},
-        {L"TRUE", true, L""},  {L"0", false, L""},     {L"False", false, L""}, {L"false", false, L""},
+        {L"-1", true, L""},
+        {L"1", true, L""},
+        {L"2.5", true, L""},
+        {L"True", true, L""},
+        {L"TRUE", true, L""},
+        {L"0", false, L""},
+        {L"False", false, L""},
+        {L"false", false, L""},
         {L"yes", true, L"'yes' は正しい論理型ではありません"},
         {L"", true, L"'' は正しい論理型ではありません"},
     };
@@ -214,9 +220,8 @@ TEST_F(SettingsTest, AFileThatCannotBeWrittenStopsSaveWithItsMessageAndNoConfirm
         void (*breakFolder)(const std::filesystem::path&);
     };
     const Case cases[] = {
-        {"a folder named Kelvane.ini", [](const std::filesystem::path& folder) {
-             std::filesystem::create_directory(folder / L"Kelvane.ini");
-         }},
+        {"a folder named Kelvane.ini",
+         [](const std::filesystem::path& folder) { std::filesystem::create_directory(folder / L"Kelvane.ini"); }},
         {"a vanished AppPath", [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); }},
     };
     for (const Case& c : cases) {

@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "build_settings.h"
-#include "tests/plugin/window/form_fixture.h"
 #include "common/errors.h"
 #include "plugin/window/form1_controls.h"
+#include "tests/plugin/window/form_fixture.h"
 #include "tests/plugin/window/screenshot.h"
 
 namespace kelvane::testing {
@@ -138,7 +138,12 @@ TEST_F(FormTest, TheProgressBarFollowsATransferAndIsFullAtItsEnd) {
         {"beyond", [](TForm1& f) { f.IdHTTP1Work(9000); }, 4000, 4000},
         {"end", [](TForm1& f) { f.IdHTTP1WorkEnd(); }, 4000, 4000},
         {"low 32 bits", [](TForm1& f) { f.IdHTTP1WorkBegin(0x1'0000'0400); }, 1024, 1024},
-        {"unknown size", [](TForm1& f) { f.IdHTTP1WorkBegin(-1); f.IdHTTP1Work(300); }, 0, 0},
+        {"unknown size",
+         [](TForm1& f) {
+             f.IdHTTP1WorkBegin(-1);
+             f.IdHTTP1Work(300);
+         },
+         0, 0},
         {"unknown size ends full", [](TForm1& f) { f.IdHTTP1WorkEnd(); }, 1, 1},
     };
     for (const Step& step : steps) {
@@ -151,8 +156,7 @@ TEST_F(FormTest, TheProgressBarFollowsATransferAndIsFullAtItsEnd) {
 TEST_F(FormTest, TheHomePageLabelIsDrawnAsALinkWithTheHandPointer) {
     HDC dc = ::CreateCompatibleDC(nullptr);
     const auto textColourOf = [&](int id) {
-        ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                       reinterpret_cast<LPARAM>(Control(id)));
+        ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Control(id)));
         return ::GetTextColor(dc);
     };
     EXPECT_EQ(textColourOf(Label3), RGB(0, 0, 255));
@@ -238,8 +242,7 @@ TEST_F(FormTest, NothingOfTheWindowIsLeftOnceTheObjectIsGone) {
 }
 
 void SaveScreenshot(TForm1& form, const wchar_t* name) {
-    ::RedrawWindow(form.Handle(), nullptr, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ::RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages();
     const std::wstring path = ScreenshotFolder() + L"/" + name;
     SaveWindowScreenshot(form.Handle(), path);

@@ -32,8 +32,8 @@ std::wstring WindowText(HWND window) {
 void FormTest::SetUp() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     appFolder = std::filesystem::temp_directory_path() / L"kelvane-window-tests" /
-                (std::wstring(test->test_suite_name(), test->test_suite_name() + std::strlen(test->test_suite_name())) +
-                 L"-" + std::wstring(test->name(), test->name() + std::strlen(test->name())));
+                (std::wstring(test->test_suite_name(), test->test_suite_name() + std::strlen(test->test_suite_name())) + L"-" +
+                 std::wstring(test->name(), test->name() + std::strlen(test->name())));
     std::filesystem::remove_all(appFolder);
     std::filesystem::create_directories(appFolder);
     SetPluginModule(::GetModuleHandleW(nullptr));
