@@ -191,15 +191,20 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
 
 INSTANTIATE_TEST_SUITE_P(Silent, HandOff, ::testing::Values(HandOffCase{L"-1", L"S"}, HandOffCase{L"0", L"\"\""}));
 
-TEST_F(CheckEndings, AMissingUpdaterIsReportedBeforeAnythingIsAskedOrDownloaded) {
-    RemoveUpdater();
-    Publish(NewerHostPage());
-    const HostRun run = RunMenuCheck({});
+// The check ended on the updater it cannot find, before any prompt and any download.
+void ExpectUpdaterMissedBeforeAnythingElse(const HostRun& run, const ServedFolder& served) {
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
     ExpectWindow(run, {.settingsShown = true,
                        .checkEnabled = true,
                        .status = L"Verチェック中です。\r\n更新プログラム(Kelvanew.exe)を起動できませんでした。"});
-    EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
+    EXPECT_EQ(served.RequestsFor("bk270.exe"), 0u);
+}
+
+TEST_F(CheckEndings, AMissingUpdaterIsReportedBeforeAnythingIsAskedOrDownloaded) {
+    RemoveUpdater();
+    Publish(NewerHostPage());
+    const HostRun run = RunMenuCheck({});
+    ExpectUpdaterMissedBeforeAnythingElse(run, *served);
 }
 
 // A host in a folder whose name code page 932 cannot hold: the path the host's own code page
@@ -213,11 +218,7 @@ TEST_F(HostOutsideTheCodePage, EndsAsWithoutAnUpdaterBeforeAnythingIsAskedOrDown
     ASSERT_TRUE(fs::exists(AppPath() / L"Kelvanew.exe"));
     Publish(NewerHostPage());
     const HostRun run = RunMenuCheck({});
-    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
-    ExpectWindow(run, {.settingsShown = true,
-                       .checkEnabled = true,
-                       .status = L"Verチェック中です。\r\n更新プログラム(Kelvanew.exe)を起動できませんでした。"});
-    EXPECT_EQ(served->RequestsFor("bk270.exe"), 0u);
+    ExpectUpdaterMissedBeforeAnythingElse(run, *served);
 }
 
 // From Vista on the data folder lies in the user's profile, whose name code page 932 may not
