@@ -174,6 +174,7 @@ wait	1000
 screenshot	Becky! Internet Mail (stand-in)	$(shot 8-restarted-host)
 menu	最新Verをチェックする...
 settle
+wait	300
 screenshot	Kelvane	$(shot 9-up-to-date)
 dump
 close
