@@ -115,6 +115,11 @@ HMODULE ModuleOfThisCode(DWORD flags) noexcept {
 }
 }  // namespace
 
+bool IsExistingFile(const std::wstring& path) noexcept {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::wstring ProcessExecutablePath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

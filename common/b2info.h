@@ -41,6 +41,9 @@ std::wstring ReadVersionNumber(const std::wstring& fileName, const std::wstring&
 // "\". Not created when missing; just "\" when the shell cannot name it.
 std::wstring GetSpecialFolder(int csidl);
 
+// A file, not a folder, at that path.
+bool IsExistingFile(const std::wstring& path) noexcept;
+
 // Full path of the process's executable, however long (for the plug-in, the host's). Raises a
 // Win32Error.
 std::wstring ProcessExecutablePath();

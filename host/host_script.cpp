@@ -146,37 +146,30 @@ bool SaveScreenshot(HWND, const Action& action) {
     return true;
 }
 
+// Actions that only call one of the plug-in's entry points, and always go on.
+template <void (*call)()>
+bool Calling(HWND, const Action&) {
+    call();
+    return true;
+}
+
+template <void (*call)(HWND)>
+bool CallingWithWindow(HWND hostWindow, const Action&) {
+    call(hostWindow);
+    return true;
+}
+
 struct NamedAction {
     const wchar_t* verb;
     ActionHandler run;
 };
 
 constexpr NamedAction kActions[] = {
-    {L"info",
-     [](HWND, const Action&) {
-         CallOnPlugInInfo();
-         return true;
-     }},
-    {L"start",
-     [](HWND, const Action&) {
-         CallOnStart();
-         return true;
-     }},
-    {L"exit",
-     [](HWND, const Action&) {
-         CallOnExit();
-         return true;
-     }},
-    {L"minute",
-     [](HWND, const Action&) {
-         CallOnEveryMinute();
-         return true;
-     }},
-    {L"setup",
-     [](HWND hostWindow, const Action&) {
-         CallOnPlugInSetup(hostWindow);
-         return true;
-     }},
+    {L"info", Calling<CallOnPlugInInfo>},
+    {L"start", Calling<CallOnStart>},
+    {L"exit", Calling<CallOnExit>},
+    {L"minute", Calling<CallOnEveryMinute>},
+    {L"setup", CallingWithWindow<CallOnPlugInSetup>},
     {L"menuinit",
      [](HWND hostWindow, const Action& action) {
          CallOnMenuInit(hostWindow, ::GetMenu(hostWindow), IntegerField(action, 1, kMainMenuType));

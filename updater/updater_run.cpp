@@ -30,11 +30,6 @@ public:
 constexpr DWORD kDelayBeforeInstallMs = 1500;
 constexpr DWORD kDelayAfterInstallMs = 2000;
 
-bool IsExistingFile(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // False when there is nothing to do.
 bool AcceptArguments(const UpdaterArguments& arguments) {
     const ArgumentVerdict verdict = CheckArgumentsOnDisk(arguments);

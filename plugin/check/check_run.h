@@ -12,9 +12,6 @@
 
 namespace kelvane {
 
-// A file (no folder) at that path.
-bool IsExistingFile(const std::wstring& path);
-
 class CheckRun {
 public:
     CheckRun(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible, UpdateManifest& manifest,

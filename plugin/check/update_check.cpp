@@ -65,11 +65,6 @@ bool QuitRequested() {
 
 }  // namespace
 
-bool IsExistingFile(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 UpdateCheck::UpdateCheck() = default;
 UpdateCheck::~UpdateCheck() = default;
 

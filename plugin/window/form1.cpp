@@ -61,8 +61,7 @@ auto ReadConverted(const SettingsFile& file, const SettingKey& setting, Convert 
 }
 
 bool ReadBoolean(const SettingsFile& file, const SettingKey& setting, TForm1& form) {
-    return ReadConverted(
-        file, setting, [](std::wstring_view text) { return ToBoolean(text); }, form);
+    return ReadConverted(file, setting, ToBoolean, form);
 }
 
 }  // namespace
@@ -154,8 +153,7 @@ void TForm1::IniRead() {
     if (password.damaged) AppendStatusLine(kDamagedPasswordLine);
     SetChecked(CheckBox1, ReadBoolean(file, kEveryCheckSetting, *this));
     CheckBox1Click();  // as a tick changed by code
-    SetInterval(ReadConverted(
-        file, kDayCheckSetting, [](std::wstring_view text) { return ToInt32(text); }, *this));
+    SetInterval(ReadConverted(file, kDayCheckSetting, ToInt32, *this));
     SetChecked(CheckBox2, ReadBoolean(file, kOldExeEraseSetting, *this));
     SetChecked(CheckBox3, ReadBoolean(file, kSilentSetting, *this));
 }
