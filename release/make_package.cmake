@@ -1,12 +1,18 @@
 # Makes the release package:
 #   cmake -DZIP=zip -DLIBRARY=Kelvane.dll -DUPDATER=Kelvanew.exe -DREADMES="Readme-en.txt;Readme-ja.txt"
 #         -DVERSION_TEXT=TEXT -DHOME_URL=ADDRESS -DWITH_KEYS=ON|OFF -DRELEASE_TIME=SECONDS
+#         [-DOSSLSIGNCODE=osslsigncode -DOPENSSL=openssl -DSIGNING_CERT=CERT.pem -DSIGNING_KEY=KEY
+#          -DSIGNING_MODULE=PKCS11_MODULE -DTIMESTAMP_URL=ADDRESS]
 #         -DSTAGING=DIR -DPACKAGE=X.zip -P make_package.cmake
 # WITH_KEYS says whether the library trusts publishers' keys: the read-mes' lines marked "[keys]"
 # are kept for such a library, those marked "[no keys]" for one that takes pages unsigned.
+# With SIGNING_CERT the library and the updater are signed with Authenticode (SIGNING_KEY a key
+# file, or a PKCS#11 URI of a key in the token whose module SIGNING_MODULE names), time-stamped by
+# TIMESTAMP_URL when given; the lines marked "[code-signed]" are then kept, with @PUBLISHER@ the
+# certificate's common name as the elevation prompt shows it, else those marked "[not code-signed]".
 # RELEASE_TIME, in seconds since 1970, is the time every entry carries (see release_time.cmake).
 # The same inputs give the same bytes: fixed entry order, times and permissions, nothing of the
-# machine or the moment recorded.
+# machine or the moment recorded; a signature without a time stamp carries RELEASE_TIME as its time.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${STAGING})
@@ -14,12 +20,49 @@ file(MAKE_DIRECTORY ${STAGING}/PlugIns/Kelvane)
 file(COPY_FILE ${LIBRARY} ${STAGING}/PlugIns/Kelvane.dll)
 file(COPY_FILE ${UPDATER} ${STAGING}/PlugIns/Kelvane/Kelvanew.exe)
 
+# A time stamp vouches that the signature was made while the certificate was valid, so that it stays
+# valid after the certificate expires; it is the one thing that differs from one signing to the next.
+function(sign_binary binary)
+  if(SIGNING_MODULE)
+    set(key_source -pkcs11module ${SIGNING_MODULE})
+  endif()
+  if(TIMESTAMP_URL)
+    set(time_source -ts ${TIMESTAMP_URL})
+  else()
+    set(time_source -time ${RELEASE_TIME})
+  endif()
+  execute_process(COMMAND ${OSSLSIGNCODE} sign ${key_source} -certs ${SIGNING_CERT} -key ${SIGNING_KEY} -h sha256
+                          -n Kelvane -i ${HOME_URL} ${time_source} -in ${binary} -out ${binary}.signed
+                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(RENAME ${binary}.signed ${binary})
+endfunction()
+
+# Windows names the publisher by the signing certificate's common name.
+function(read_publisher result)
+  execute_process(COMMAND ${OPENSSL} x509 -in ${SIGNING_CERT} -noout -subject -nameopt multiline,utf8,-esc_msb
+                  OUTPUT_VARIABLE subject COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT subject MATCHES "\n *commonName *= ([^\n]+)")
+    message(FATAL_ERROR "The code-signing certificate ${SIGNING_CERT} names no common name")
+  endif()
+  set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 if(WITH_KEYS)
   set(kept_lines "keys")
   set(dropped_lines "no keys")
 else()
   set(kept_lines "no keys")
   set(dropped_lines "keys")
+endif()
+if(SIGNING_CERT)
+  sign_binary(${STAGING}/PlugIns/Kelvane.dll)
+  sign_binary(${STAGING}/PlugIns/Kelvane/Kelvanew.exe)
+  read_publisher(PUBLISHER)
+  list(APPEND kept_lines "code-signed")
+  list(APPEND dropped_lines "not code-signed")
+else()
+  list(APPEND kept_lines "not code-signed")
+  list(APPEND dropped_lines "code-signed")
 endif()
 
 # Notepad reads UTF-8 as such on every Windows only with the byte-order mark (without it, older
@@ -31,8 +74,12 @@ foreach(readme IN LISTS READMES)
   get_filename_component(name ${readme} NAME)
   # The mark first, the line ends last: a text read into CMake and written out again loses its CRs.
   file(READ ${readme} text)
-  string(REGEX REPLACE "\n\\[${dropped_lines}\\][^\n]*" "" text "${text}")
-  string(REPLACE "\n[${kept_lines}]" "\n" text "${text}")
+  foreach(mark IN LISTS dropped_lines)
+    string(REGEX REPLACE "\n\\[${mark}\\][^\n]*" "" text "${text}")
+  endforeach()
+  foreach(mark IN LISTS kept_lines)
+    string(REPLACE "\n[${mark}]" "\n" text "${text}")
+  endforeach()
   file(WRITE ${STAGING}/${name}.lf "${byte_order_mark}${text}")
   configure_file(${STAGING}/${name}.lf ${STAGING}/${name} @ONLY NEWLINE_STYLE CRLF)
   file(REMOVE ${STAGING}/${name}.lf)

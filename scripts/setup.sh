@@ -17,6 +17,7 @@ packages=(
   locales fonts-ipafont-gothic
   googletest libcpp-httplib-dev libssl-dev tinyproxy
   zip      # the release package
+  osslsigncode openssl  # its Authenticode signatures, and the tests' code-signing certificate
   python3  # the benchmarks' loopback server
 )
 

@@ -26,4 +26,4 @@ if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "all test runs passed; the release package: $(ls build/win32/Kelvane-*-win32.zip)"
+echo "all test runs passed; the test build's package, without keys: $(ls build/win32/Kelvane-*-win32-unsigned.zip)"

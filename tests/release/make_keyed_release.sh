@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The release zip made as a publisher makes it, with scripts/make-release.sh: refused for a key
-# that is no point of P-256 before anything is configured; for two keys made here (one for daily
-# use, one kept offline), a zip whose library trusts exactly those two.
+# The release zip made as a publisher makes it, with scripts/make-release.sh: refused without keys
+# and for a key that is no point of P-256, before anything is configured; for two keys made here
+# (one for daily use, one kept offline), a zip whose library trusts exactly those two; with a
+# code-signing certificate made here too, the same zip with both binaries signed, which packing
+# again from the same inputs gives byte for byte.
 # Usage: make_keyed_release.sh SCRATCH_DIR CMAKE OBJDUMP WINDRES VERSION
 #   the last four as check_release_package.sh takes them
 set -uo pipefail
@@ -13,15 +15,21 @@ rm -rf "$scratch/refused"
 mkdir -p "$scratch"
 scratch=$(realpath "$scratch")
 
+# refused KEYS WHY: make-release.sh must refuse KEYS (none when empty), saying WHY, before it
+# configures anything.
+refused() {
+  local given=() && [[ -n $1 ]] && given=("$1")
+  if bash "$make_release" --build-dir "$scratch/refused" "${given[@]}" 2>"$scratch/refused.err"; then
+    echo "FAIL: make-release.sh made a release for '$1'" >&2
+    exit 1
+  fi
+  grep -qx "$2" "$scratch/refused.err" ||
+    { echo "FAIL: the refusal does not say why:" >&2; cat "$scratch/refused.err" >&2; exit 1; }
+  [[ ! -e $scratch/refused ]] || { echo "FAIL: make-release.sh configured before refusing" >&2; exit 1; }
+}
+refused "" "make-release.sh: a release is made only with the publishers' keys: give KEY\[,KEY...\]"
 # The setting's form, but X and Y miss the curve.
-off_curve=$(printf '1%.0s' {1..128})
-if bash "$make_release" --build-dir "$scratch/refused" "$off_curve" 2>"$scratch/refused.err"; then
-  echo "FAIL: make-release.sh took a key that is no point of P-256" >&2
-  exit 1
-fi
-grep -qx "kelvane-publish: key 1 is no point of the P-256 curve" "$scratch/refused.err" ||
-  { echo "FAIL: the refusal does not say why:" >&2; cat "$scratch/refused.err" >&2; exit 1; }
-[[ ! -e $scratch/refused ]] || { echo "FAIL: make-release.sh configured before refusing" >&2; exit 1; }
+refused "$(printf '1%.0s' {1..128})" "kelvane-publish: key 1 is no point of the P-256 curve"
 
 # The key pairs live only as long as the test.
 keys=$(mktemp -d)
@@ -30,4 +38,19 @@ publish_tool=$here/../../build/native/tools/kelvane-publish
 daily=$("$publish_tool" keygen --out "$keys/daily.pem") && offline=$("$publish_tool" keygen --out "$keys/offline.pem") || exit 1
 package=$(bash "$make_release" --build-dir "$scratch/build" "$daily,$offline" | tail -n 1) || exit 1
 [[ $package == "$scratch"/build/*.zip ]] || { echo "FAIL: make-release.sh named '$package' as its zip" >&2; exit 1; }
-bash "$here/check_release_package.sh" "$package" "$cmake" "$objdump" "$windres" "$version" "$daily,$offline"
+bash "$here/check_release_package.sh" "$package" "$cmake" "$objdump" "$windres" "$version" "$daily,$offline" || exit 1
+
+# A publisher's code-signing certificate, self-signed here: the test's own CA.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/code-signing.key" -out "$keys/code-signing.pem" -days 30 \
+  -subj "/O=Example Publisher/CN=Example Publisher KK" -addext "keyUsage=critical,digitalSignature" \
+  -addext "extendedKeyUsage=codeSigning" 2>/dev/null || exit 1
+signed_release=(bash "$make_release" --build-dir "$scratch/build" --code-signing-cert "$keys/code-signing.pem"
+  --code-signing-key "$keys/code-signing.key" "$daily,$offline")
+package=$("${signed_release[@]}" | tail -n 1) || exit 1
+bash "$here/check_release_package.sh" "$package" "$cmake" "$objdump" "$windres" "$version" "$daily,$offline" \
+  "$keys/code-signing.pem" || exit 1
+mv "$package" "$keys/first.zip"
+sleep 1  # a signing time taken from the clock would now differ
+package=$("${signed_release[@]}" | tail -n 1) || exit 1
+cmp "$keys/first.zip" "$package" || { echo "FAIL: signing and packing again gives other bytes" >&2; exit 1; }
+echo "$(basename "$package"), code-signed: packing again gives the same bytes"
