@@ -17,7 +17,8 @@ packages=(
   locales fonts-ipafont-gothic
   googletest libcpp-httplib-dev libssl-dev tinyproxy
   zip      # the release package
-  osslsigncode openssl  # its Authenticode signatures, and the tests' code-signing certificate
+  osslsigncode openssl libengine-pkcs11-openssl  # its Authenticode signatures, with a key file or in a token
+  softhsm2  # the tests' token
   python3  # the benchmarks' loopback server
 )
 

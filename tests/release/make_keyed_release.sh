@@ -3,7 +3,7 @@
 # and for a key that is no point of P-256, before anything is configured; for two keys made here
 # (one for daily use, one kept offline), a zip whose library trusts exactly those two; with a
 # code-signing certificate made here too, the same zip with both binaries signed, which packing
-# again from the same inputs gives byte for byte.
+# again from the same inputs gives byte for byte, as does signing with that key in a token.
 # Usage: make_keyed_release.sh SCRATCH_DIR CMAKE OBJDUMP WINDRES VERSION
 #   the last four as check_release_package.sh takes them
 set -uo pipefail
@@ -54,3 +54,17 @@ sleep 1  # a signing time taken from the clock would now differ
 package=$("${signed_release[@]}" | tail -n 1) || exit 1
 cmp "$keys/first.zip" "$package" || { echo "FAIL: signing and packing again gives other bytes" >&2; exit 1; }
 echo "$(basename "$package"), code-signed: packing again gives the same bytes"
+
+# The same key in a token, as certificate authorities issue it (SoftHSM standing in): the same zip.
+export SOFTHSM2_CONF=$keys/softhsm2.conf
+mkdir "$keys/tokens"
+printf 'directories.tokendir = %s\nobjectstore.backend = file\n' "$keys/tokens" >"$SOFTHSM2_CONF"
+softhsm2-util --init-token --free --label publisher --pin 1234 --so-pin 5678 >/dev/null &&
+  softhsm2-util --import "$keys/code-signing.key" --token publisher --label code-signing --id 01 --pin 1234 >/dev/null ||
+  exit 1
+rm "$package"
+package=$(bash "$make_release" --build-dir "$scratch/build" --code-signing-cert "$keys/code-signing.pem" \
+  --code-signing-key "pkcs11:token=publisher;object=code-signing;pin-value=1234" \
+  --pkcs11-module /usr/lib/softhsm/libsofthsm2.so "$daily,$offline" | tail -n 1) || exit 1
+cmp "$keys/first.zip" "$package" || { echo "FAIL: the key in a token signs to other bytes" >&2; exit 1; }
+echo "$(basename "$package"): signed with the key in a token, the same bytes"
