@@ -31,7 +31,7 @@ function(sign_binary binary)
   else()
     set(time_source -time ${RELEASE_TIME})
   endif()
-  execute_process(COMMAND ${OSSLSIGNCODE} sign ${key_source} -certs ${SIGNING_CERT} -key ${SIGNING_KEY} -h sha256
+  execute_process(COMMAND ${OSSLSIGNCODE} sign ${key_source} -certs ${SIGNING_CERT} -key "${SIGNING_KEY}" -h sha256
                           -n Kelvane -i ${HOME_URL} ${time_source} -in ${binary} -out ${binary}.signed
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(RENAME ${binary}.signed ${binary})

@@ -26,4 +26,4 @@ if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
   exit 1
 fi
-echo "all test runs passed; the test build's package, without keys: $(ls build/win32/Kelvane-*-win32-unsigned.zip)"
+echo "all test runs passed; the test build's zip, without keys: $(ls build/win32/Kelvane-*-win32-unsigned.zip) (a release for users: scripts/make-release.sh)"
