@@ -24,6 +24,7 @@
 //   /empty/...        answers 200 with an empty body
 //   /proxyauth/...    answers 407, asking for basic proxy credentials whatever came: a proxy in
 //                     front of the file that wants credentials nobody gave the client
+//   /relocate/HOST/...  redirects to the rest on HOST (a name or address of loopback), same port
 //   /setcookie/...    redirects to the rest, setting the cookie "kelvane=present"
 //   /needcookie/...   answers 403 unless that cookie came back
 //   /echo             the body is the request line and headers as received
@@ -219,6 +220,10 @@ void Handle(const fs::path& root, StopSignal& stop, const httplib::Request& requ
             response.status = 407;
             response.set_header("Proxy-Authenticate", "Basic realm=\"kelvane-mirror-proxy\"");
             response.set_content("proxy credentials wanted\n", "text/plain");
+            return;
+        } else if (word == "relocate" && i + 1 < segments.size()) {
+            response.set_redirect("http://" + segments[i + 1] + ":" + std::to_string(request.local_port) + JoinPath(segments, i + 2),
+                                  302);
             return;
         } else if (word == "setcookie") {
             response.set_header("Set-Cookie", std::string(kCookie) + "; Path=/");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "common/cancellation.h"
 #include "common/integer_text.h"
@@ -11,6 +12,7 @@
 #include "plugin/check/download_policy.h"
 #include "plugin/check/http_texts.h"
 #include "plugin/check/proxy_rules.h"
+#include "plugin/check/redirect_target.h"
 #include "plugin/check/system_proxy.h"
 #include "plugin/check/winhttp_request.h"
 
@@ -161,9 +163,9 @@ HINTERNET SessionFor(State& state, const ProxyRoute& route, const std::wstring& 
 }
 
 void PrepareRequest(Request& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
-    DWORD redirects = HttpConnection::kMaxRedirects;
-    request.SetOption(WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects,
-                      L"WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS");
+    // Redirects are followed by Transfer, so that each address gets its own proxy.
+    DWORD redirects = WINHTTP_DISABLE_REDIRECTS;
+    request.SetOption(WINHTTP_OPTION_DISABLE_FEATURE, &redirects, sizeof redirects, L"WINHTTP_OPTION_DISABLE_FEATURE");
     // No credentials of the user's logon go to the servers.
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     request.SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon, L"WINHTTP_OPTION_AUTOLOGON_POLICY");
@@ -185,8 +187,8 @@ void PrepareRequest(Request& request, const State& state, const ProxyRoute& rout
 }
 
 // Sends the request and waits for the response's headers, answering the proxy's request for
-// credentials once; fails on any status but success.
-void SendRequest(Request& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
+// credentials once; returns a success or redirect status, fails on any other.
+DWORD SendRequest(Request& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
     const ProxyCredentials credentials = ProxyCredentialsFor(route.origin, !state.proxyUser.empty());
     DWORD status = 0;
     for (bool credentialsGiven = false;;) {
@@ -206,7 +208,9 @@ void SendRequest(Request& request, const State& state, const ProxyRoute& route, 
         if (!SetProxyCredentials(request.get(), credentials, state.proxyUser, state.proxyPassword)) break;
         credentialsGiven = true;
     }
+    if (IsRedirectStatus(status)) return status;
     if (status >= 300 || status < 200) throw HttpError(http_text::StatusRefused(status, status >= 300 && status < 400, url));
+    return status;
 }
 
 // The body's reads. Under Wine, WinHttpReadData runs in the calling thread whenever WinHTTP
@@ -292,13 +296,24 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
         ~Idle() { busy = false; }
     } idle{state.busy};
 
-    const CrackedUrl target = CrackUrl(url);
-    const ProxyRoute route = RouteFor(state, url, target);
-    const UniqueInternet connect(::WinHttpConnect(SessionFor(state, route, url), target.host.c_str(), target.port, 0));
-    if (!connect) ThrowLastError(url, L"WinHttpConnect");
-    Request request(connect.get(), url, target.pathAndQuery, target.secure, [&state] { return state.Stopped(); });
-    PrepareRequest(request, state, route, url);
-    SendRequest(request, state, route, url);
+    UniqueInternet connect;
+    std::optional<Request> answered;
+    std::wstring address = url;
+    for (int redirects = 0;; ++redirects) {
+        const CrackedUrl target = CrackUrl(address);
+        const ProxyRoute route = RouteFor(state, address, target);
+        answered.reset();
+        connect.reset(::WinHttpConnect(SessionFor(state, route, address), target.host.c_str(), target.port, 0));
+        if (!connect) ThrowLastError(address, L"WinHttpConnect");
+        answered.emplace(connect.get(), address, target.pathAndQuery, target.secure, [&state] { return state.Stopped(); });
+        PrepareRequest(*answered, state, route, address);
+        const DWORD status = SendRequest(*answered, state, route, address);
+        if (!IsRedirectStatus(status)) break;
+        const auto next = RedirectTarget(address, QueryHeader(answered->get(), WINHTTP_QUERY_LOCATION));
+        if (!next || redirects == HttpConnection::kMaxRedirects) throw HttpError(http_text::StatusRefused(status, true, url));
+        address = *next;
+    }
+    Request& request = *answered;
 
     const int64_t length = ContentLength(request.get());
     if (length > byteLimit) throw HttpBodyTooLarge(http_text::AnnouncedTooLarge(length, byteLimit, url));

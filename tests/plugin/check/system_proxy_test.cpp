@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plugin/check/http_texts.h"
+#include "internet_settings.h"
 #include "tests/plugin/check/http_client_fixture.h"
 
 namespace kelvane::testing_http {
@@ -22,40 +23,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// The flags of DefaultConnectionSettings.
-constexpr DWORD kDirect = 1, kFixedProxy = 2, kScript = 4, kDetect = 8;
-
-void AppendDword(std::vector<BYTE>& bytes, DWORD value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(value >> shift));
-}
-
-void AppendCounted(std::vector<BYTE>& bytes, const std::wstring& text) {
-    AppendDword(bytes, static_cast<DWORD>(text.size()));
-    for (const wchar_t c : text) bytes.push_back(static_cast<BYTE>(c));
-}
-
-// The user's Internet settings as Windows keeps them: a version, a counter, the flags, then the
-// proxy, the bypass list and the script's address as counted strings.
-void WriteInternetSettings(DWORD flags, const std::wstring& proxy = L"", const std::wstring& bypass = L"",
-                           const std::wstring& script = L"") {
-    static DWORD counter = 0;
-    std::vector<BYTE> bytes;
-    AppendDword(bytes, 0x46);
-    AppendDword(bytes, ++counter);
-    AppendDword(bytes, flags);
-    AppendCounted(bytes, proxy);
-    AppendCounted(bytes, bypass);
-    AppendCounted(bytes, script);
-    bytes.resize(bytes.size() + 32);
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections", 0,
-                              nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    const LONG written =
-        RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
-    ASSERT_EQ(written, ERROR_SUCCESS);
-}
+using testing::WriteInternetSettings;
+constexpr DWORD kDirect = testing::kDirect, kFixedProxy = testing::kFixedProxy, kScript = testing::kProxyScript,
+                kDetect = testing::kDetectProxy;
 
 std::wstring OpenProxy() { return L"localhost:" + Env("KELVANE_TEST_OPEN_PROXY_PORT"); }
 std::wstring AuthProxy() { return L"localhost:" + Env("KELVANE_TEST_PROXY_PORT"); }
@@ -103,6 +73,10 @@ TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
         {"bypass list <local>, an address", kDirect | kFixedProxy, OpenProxy(), L"<local>", L"", server, true},
         {"script choosing the proxy", kDirect | kScript, L"", L"", script, server, true},
         {"script choosing DIRECT", kDirect | kScript, L"", L"", script, byName, false},
+        {"script: a redirect from DIRECT to the proxy", kDirect | kScript, L"", L"", script,
+         L"http://localhost:" + Env("KELVANE_TEST_SERVER_PORT") + L"/relocate/127.0.0.1/echo", true},
+        {"script: a redirect from the proxy to DIRECT", kDirect | kScript, L"", L"", script, ServerUrl(L"/relocate/localhost/echo"),
+         false},
         {"script nobody serves", kDirect | kScript, L"", L"", L"http://127.0.0.1:1/proxy.pac", server, false},
         {"script missing", kDirect | kScript, L"", L"", ServerUrl(L"/missing.pac"), server, false},
         {"script failing, fixed proxy after it", kDirect | kScript | kFixedProxy, OpenProxy(), L"", ServerUrl(L"/missing.pac"),
