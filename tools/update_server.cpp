@@ -222,8 +222,8 @@ void Handle(const fs::path& root, StopSignal& stop, const httplib::Request& requ
             response.set_content("proxy credentials wanted\n", "text/plain");
             return;
         } else if (word == "relocate" && i + 1 < segments.size()) {
-            response.set_redirect("http://" + segments[i + 1] + ":" + std::to_string(request.local_port) + JoinPath(segments, i + 2),
-                                  302);
+            response.set_redirect(
+                "http://" + segments[i + 1] + ":" + std::to_string(request.local_port) + JoinPath(segments, i + 2), 302);
             return;
         } else if (word == "setcookie") {
             response.set_header("Set-Cookie", std::string(kCookie) + "; Path=/");
@@ -311,7 +311,8 @@ std::unique_ptr<httplib::Server> MakeTlsServer(const TlsPlan& plan) {
             SSL_CTX_set_security_level(context, 0);
             SSL_CTX_set_cipher_list(context, "DEFAULT@SECLEVEL=0");
         }
-        if (!SSL_CTX_set_min_proto_version(context, *version) || !SSL_CTX_set_max_proto_version(context, *version)) return nullptr;
+        if (!SSL_CTX_set_min_proto_version(context, *version) || !SSL_CTX_set_max_proto_version(context, *version))
+            return nullptr;
     }
     return server;
 }

@@ -119,8 +119,8 @@ bool SetProxyCredentials(HINTERNET request, ProxyCredentials credentials, const 
     const bool logon = credentials == ProxyCredentials::LoggedOnUser;
     for (const AuthScheme scheme : SchemesFor(credentials)) {
         if (supported & WinHttpScheme(scheme))
-            return ::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, WinHttpScheme(scheme), logon ? nullptr : user.c_str(),
-                                           logon ? nullptr : password.c_str(), nullptr) != FALSE;
+            return ::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, WinHttpScheme(scheme),
+                                           logon ? nullptr : user.c_str(), logon ? nullptr : password.c_str(), nullptr) != FALSE;
     }
     return false;
 }

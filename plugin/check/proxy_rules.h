@@ -34,7 +34,7 @@ bool Bypassed(std::wstring_view bypassList, std::wstring_view host, unsigned por
 enum class ProxyCredentials {
     None,          // nothing: the request fails with the proxy's refusal
     SettingsUser,  // the user name and password of the settings
-    LoggedOnUser,     // the logged-on user's own, through Negotiate or NTLM only
+    LoggedOnUser,  // the logged-on user's own, through Negotiate or NTLM only
 };
 
 // The settings' user and password go to whichever proxy asks when they are filled in; without

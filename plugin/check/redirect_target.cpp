@@ -11,7 +11,8 @@ std::wstring SchemeOf(std::wstring_view address) {
     const size_t colon = address.find(L"://");
     if (colon == std::wstring_view::npos || colon == 0) return {};
     const std::wstring_view scheme = address.substr(0, colon);
-    if (!std::all_of(scheme.begin(), scheme.end(), [](wchar_t c) { return std::iswalnum(c) || c == L'+' || c == L'-' || c == L'.'; }))
+    if (!std::all_of(scheme.begin(), scheme.end(),
+                     [](wchar_t c) { return std::iswalnum(c) || c == L'+' || c == L'-' || c == L'.'; }))
         return {};
     std::wstring lower(scheme);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });

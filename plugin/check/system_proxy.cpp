@@ -54,8 +54,8 @@ std::wstring SystemProxy::ProxyFor(const std::wstring& url, const std::wstring& 
 std::optional<std::wstring> SystemProxy::AskScript(const std::wstring& scriptUrl, const std::wstring& url,
                                                    const std::wstring& host, unsigned port, bool secure) {
     if (!scriptSession_) {
-        scriptSession_.reset(::WinHttpOpen(L"Kelvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                           WINHTTP_NO_PROXY_BYPASS, 0));
+        scriptSession_.reset(
+            ::WinHttpOpen(L"Kelvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
         if (!scriptSession_) return std::nullopt;
         // The script's server gets the same bound for each step of its fetch.
         ::WinHttpSetTimeouts(scriptSession_.get(), kScriptTimeoutMs, kScriptTimeoutMs, kScriptTimeoutMs, kScriptTimeoutMs);

@@ -24,7 +24,7 @@
 #include "tests/bench/figures.h"
 #include "tests/bench/file_sink.h"
 #include "tests/bench/stopwatch.h"
-#include "internet_settings.h"
+#include "tests/support/internet_settings.h"
 
 namespace kelvane::bench {
 namespace {

@@ -1,4 +1,4 @@
-#include "internet_settings.h"
+#include "tests/support/internet_settings.h"
 
 #include <windows.h>
 
@@ -32,10 +32,12 @@ void WriteInternetSettings(uint32_t flags, const std::wstring& proxy, const std:
     AppendCounted(bytes, script);
     bytes.resize(bytes.size() + 32);
     HKEY key = nullptr;
-    LONG result = ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections",
-                                    0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    LONG result =
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections", 0,
+                          nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
     if (result == ERROR_SUCCESS) {
-        result = ::RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+        result =
+            ::RegSetValueExW(key, L"DefaultConnectionSettings", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
         ::RegCloseKey(key);
     }
     if (result != ERROR_SUCCESS) throw std::runtime_error("cannot write the Internet settings: error " + std::to_string(result));

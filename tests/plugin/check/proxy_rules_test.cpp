@@ -67,8 +67,7 @@ TEST(ProxyRules, LogonGoesOnlyToTheSystemsProxyAndOnlyThroughNegotiateOrNtlm) {
         {ProxyOrigin::System, false, ProxyCredentials::LoggedOnUser},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ProxyCredentialsFor(c.origin, c.userGiven), c.credentials)
-            << static_cast<int>(c.origin) << " " << c.userGiven;
+        EXPECT_EQ(ProxyCredentialsFor(c.origin, c.userGiven), c.credentials) << static_cast<int>(c.origin) << " " << c.userGiven;
 
     EXPECT_THAT(SchemesFor(ProxyCredentials::LoggedOnUser), ElementsAre(AuthScheme::Negotiate, AuthScheme::Ntlm));
     EXPECT_THAT(SchemesFor(ProxyCredentials::SettingsUser),

@@ -22,7 +22,8 @@ TEST(RedirectTarget, ResolvesEveryFormOfLocationAgainstTheAnsweringAddress) {
         {L"", std::nullopt},
         {L"#top", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(RedirectTarget(from, c.location), c.target) << testing::PrintToString(std::wstring(c.location));
+    for (const auto& c : cases)
+        EXPECT_EQ(RedirectTarget(from, c.location), c.target) << testing::PrintToString(std::wstring(c.location));
 
     EXPECT_EQ(RedirectTarget(L"http://127.0.0.1:8080", L"page.html"), L"http://127.0.0.1:8080/page.html");
     EXPECT_EQ(RedirectTarget(L"http://127.0.0.1:8080/a/b", L"/c"), L"http://127.0.0.1:8080/c");

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "plugin/check/http_texts.h"
-#include "internet_settings.h"
 #include "tests/plugin/check/http_client_fixture.h"
+#include "tests/support/internet_settings.h"
 
 namespace kelvane::testing_http {
 namespace {
@@ -75,8 +75,8 @@ TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
         {"script choosing DIRECT", kDirect | kScript, L"", L"", script, byName, false},
         {"script: a redirect from DIRECT to the proxy", kDirect | kScript, L"", L"", script,
          L"http://localhost:" + Env("KELVANE_TEST_SERVER_PORT") + L"/relocate/127.0.0.1/echo", true},
-        {"script: a redirect from the proxy to DIRECT", kDirect | kScript, L"", L"", script, ServerUrl(L"/relocate/localhost/echo"),
-         false},
+        {"script: a redirect from the proxy to DIRECT", kDirect | kScript, L"", L"", script,
+         ServerUrl(L"/relocate/localhost/echo"), false},
         {"script nobody serves", kDirect | kScript, L"", L"", L"http://127.0.0.1:1/proxy.pac", server, false},
         {"script missing", kDirect | kScript, L"", L"", ServerUrl(L"/missing.pac"), server, false},
         {"script failing, fixed proxy after it", kDirect | kScript | kFixedProxy, OpenProxy(), L"", ServerUrl(L"/missing.pac"),
@@ -114,8 +114,8 @@ TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteInternetSettings(kDirect | kFixedProxy, c.systemProxy);
-        connection.ApplyCheckSettings(c.settingsHost, c.settingsHost.empty() ? L"" : Env("KELVANE_TEST_PROXY_PORT"), c.settingsUser,
-                                      c.settingsPassword);
+        connection.ApplyCheckSettings(c.settingsHost, c.settingsHost.empty() ? L"" : Env("KELVANE_TEST_PROXY_PORT"),
+                                      c.settingsUser, c.settingsPassword);
         if (c.reached) {
             EXPECT_THAT(Echo(connection), HasSubstr("kelvane-test-proxy"));
         } else {
@@ -135,7 +135,8 @@ protected:
             std::ifstream in(file.path(), std::ios::binary);
             const std::vector<char> der{std::istreambuf_iterator<char>(in), {}};
             EXPECT_TRUE(CertAddEncodedCertificateToStore(roots, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                                         static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+                                                         static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
+                                                         nullptr));
         }
         CertCloseStore(roots, 0);
     }
@@ -144,9 +145,7 @@ protected:
     static constexpr wchar_t kPage[] = L"<html><body>Kelvane test page</body></html>\n";
 };
 
-TEST_F(TlsTest, AServerOfferingOnlyTls12IsReached) {
-    EXPECT_EQ(connection.GetText(Page("KELVANE_TEST_TLS12_PORT")), kPage);
-}
+TEST_F(TlsTest, AServerOfferingOnlyTls12IsReached) { EXPECT_EQ(connection.GetText(Page("KELVANE_TEST_TLS12_PORT")), kPage); }
 
 TEST_F(TlsTest, HttpsGoesThroughTheSystemsProxy) {
     // The proxy is in the way: one nobody runs ends the request.
