@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Usage: with-test-servers.sh NATIVE_BUILD_DIR ROOT COMMAND [ARGS...]
-# Runs COMMAND beside the local update server serving ROOT (once over http, once over https with a
-# certificate nobody trusts) and a forward proxy (tinyproxy with basic authentication), all on
-# free loopback ports, and always stops them again. COMMAND finds them through the environment:
+# Runs COMMAND beside the local update server serving ROOT (once over http, over https with a
+# certificate nobody trusts, and over https offering TLS 1.0, 1.2 or 1.3 alone with certificates
+# for "localhost" that COMMAND may trust) and two forward proxies (tinyproxy, one with basic
+# authentication, one open), all on free loopback ports, and always stops them again. COMMAND
+# finds them through the environment:
 #   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_TLS_PORT, KELVANE_TEST_SERVER_ROOT (ROOT, absolute),
+#   KELVANE_TEST_TLS10_PORT, KELVANE_TEST_TLS12_PORT, KELVANE_TEST_TLS13_PORT and
+#   KELVANE_TEST_CERTIFICATES (a folder of their certificates, DER, one .der file each),
 #   KELVANE_TEST_REQUEST_LOG (what the http server was asked for, one "TARGET<TAB>REFERER" line each),
-#   KELVANE_TEST_PROXY_PORT, KELVANE_TEST_PROXY_USER, KELVANE_TEST_PROXY_PASSWORD
+#   KELVANE_TEST_PROXY_PORT, KELVANE_TEST_PROXY_USER, KELVANE_TEST_PROXY_PASSWORD,
+#   KELVANE_TEST_OPEN_PROXY_PORT (no credentials asked)
 set -euo pipefail
 native_dir=$1 root=$(cd "$2" && pwd)
 shift 2
@@ -14,10 +19,10 @@ server_bin="$native_dir/tools/kelvane-update-server"
 [[ -x "$server_bin" ]] || { echo "with-test-servers: no $server_bin (build the native tree first)" >&2; exit 2; }
 
 work=$(mktemp -d)
-server_pids=() proxy_pid=
+server_pids=() proxy_pids=()
 cleanup() {
   local pid
-  for pid in "${server_pids[@]}" $proxy_pid; do
+  for pid in "${server_pids[@]}" "${proxy_pids[@]}"; do
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
@@ -41,36 +46,44 @@ start_server() {
 export KELVANE_TEST_REQUEST_LOG=$work/requests.log
 start_server KELVANE_TEST_SERVER_PORT --request-log "$KELVANE_TEST_REQUEST_LOG"
 start_server KELVANE_TEST_TLS_PORT --tls
+export KELVANE_TEST_CERTIFICATES=$work/certificates
+mkdir "$KELVANE_TEST_CERTIFICATES"
+for version in 10 12 13; do
+  start_server "KELVANE_TEST_TLS${version}_PORT" --tls --tls-only "${version:0:1}.${version:1}" \
+    --certificate-out "$KELVANE_TEST_CERTIFICATES/tls$version.der"
+done
 
-# tinyproxy takes a fixed port: try free-looking ones until one holds.
+# start_proxy NAME [CONFIG LINES...]: tinyproxy takes a fixed port, so free-looking ones are tried
+# until one holds; NAME gets it.
 export KELVANE_TEST_PROXY_USER=kelvane KELVANE_TEST_PROXY_PASSWORD=p4ss-w0rd
 user_line=
 [[ $(id -u) -eq 0 ]] && user_line="User nobody"$'\n'"Group nogroup"
-for _ in $(seq 20); do
-  port=$((20000 + RANDOM % 30000))
-  listening "$port" && continue
-  cat >"$work/tinyproxy.conf" <<CONF
-$user_line
-Port $port
-Listen 127.0.0.1
-Timeout 60
-MaxClients 20
-Allow 127.0.0.1
-LogLevel Critical
-BasicAuth $KELVANE_TEST_PROXY_USER $KELVANE_TEST_PROXY_PASSWORD
-ViaProxyName "kelvane-test-proxy"
-CONF
-  tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.log" 2>&1 &
-  proxy_pid=$!
-  for _ in $(seq 50); do
-    listening "$port" && break
-    kill -0 "$proxy_pid" 2>/dev/null || break
-    sleep 0.05
+start_proxy() {
+  local name=$1 conf="$work/$1.conf" log="$work/$1.log" port pid
+  shift
+  for _ in $(seq 20); do
+    port=$((20000 + RANDOM % 30000))
+    listening "$port" && continue
+    printf '%s\n' "$user_line" "Port $port" "Listen 127.0.0.1" "Timeout 60" "MaxClients 20" "Allow 127.0.0.1" \
+      "LogLevel Critical" 'ViaProxyName "kelvane-test-proxy"' "$@" >"$conf"
+    tinyproxy -d -c "$conf" >"$log" 2>&1 &
+    pid=$!
+    for _ in $(seq 50); do
+      listening "$port" && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    if listening "$port"; then
+      proxy_pids+=("$pid")
+      printf -v "$name" %s "$port"
+      export "${name?}"
+      return
+    fi
+    kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
   done
-  if listening "$port"; then KELVANE_TEST_PROXY_PORT=$port; break; fi
-  kill "$proxy_pid" 2>/dev/null || true; wait "$proxy_pid" 2>/dev/null || true; proxy_pid=
-done
-[[ -n "${KELVANE_TEST_PROXY_PORT:-}" ]] || { echo "with-test-servers: tinyproxy did not start" >&2; cat "$work/tinyproxy.log" >&2; exit 1; }
+  echo "with-test-servers: tinyproxy did not start" >&2; cat "$log" >&2; exit 1
+}
+start_proxy KELVANE_TEST_PROXY_PORT "BasicAuth $KELVANE_TEST_PROXY_USER $KELVANE_TEST_PROXY_PASSWORD"
+start_proxy KELVANE_TEST_OPEN_PROXY_PORT
 
-export KELVANE_TEST_PROXY_PORT
 "$@"

@@ -3,12 +3,17 @@
 #include "plugin/check/http_client.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "common/cancellation.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
 #include "plugin/check/download_policy.h"
 #include "plugin/check/http_texts.h"
+#include "plugin/check/proxy_rules.h"
+#include "plugin/check/redirect_target.h"
+#include "plugin/check/system_proxy.h"
 #include "plugin/check/winhttp_request.h"
 
 namespace kelvane {
@@ -26,11 +31,13 @@ constexpr int kBackstopMarginMs = 1000;
 namespace detail {
 
 struct HttpConnectionState {
-    UniqueInternet session;
-    std::wstring sessionProxy;  // what the session was opened with
-    std::wstring proxyServer;   // "host:port", empty for none
-    std::wstring proxyUser;
+    // The proxy is a setting of the session (some WinHTTPs, Wine's, honour no other), so each
+    // proxy, and the direct way (""), has a session of its own; its cookies stay with it.
+    std::map<std::wstring, UniqueInternet> sessions;
+    std::wstring settingsProxy;  // "host:port" of the proxy box, empty for the system's choice
+    std::wstring proxyUser;      // for the settings' proxy, or the system's
     std::wstring proxyPassword;
+    SystemProxy systemProxy;
     std::wstring referer;
     int readTimeoutMs = HttpConnection::kCheckReadTimeoutMs;
     HttpWorkEvents events;
@@ -93,15 +100,27 @@ int64_t ContentLength(HINTERNET request) {
     return std::stoll(text);
 }
 
-// Picks the strongest scheme the proxy offers and hands it the user's credentials.
-bool SetProxyCredentials(HINTERNET request, const std::wstring& user, const std::wstring& password) {
+DWORD WinHttpScheme(AuthScheme scheme) noexcept {
+    switch (scheme) {
+    case AuthScheme::Negotiate: return WINHTTP_AUTH_SCHEME_NEGOTIATE;
+    case AuthScheme::Ntlm: return WINHTTP_AUTH_SCHEME_NTLM;
+    case AuthScheme::Digest: return WINHTTP_AUTH_SCHEME_DIGEST;
+    case AuthScheme::Basic: break;
+    }
+    return WINHTTP_AUTH_SCHEME_BASIC;
+}
+
+// Picks the strongest scheme the proxy offers that may carry the credentials and hands them over:
+// the settings' user, or (no name, no password) the logged-on user's own.
+bool SetProxyCredentials(HINTERNET request, ProxyCredentials credentials, const std::wstring& user,
+                         const std::wstring& password) {
     DWORD supported = 0, first = 0, target = 0;
     if (!::WinHttpQueryAuthSchemes(request, &supported, &first, &target)) return false;
-    for (const DWORD scheme :
-         {WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NTLM, WINHTTP_AUTH_SCHEME_DIGEST, WINHTTP_AUTH_SCHEME_BASIC}) {
-        if (supported & scheme)
-            return ::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, scheme, user.c_str(), password.c_str(), nullptr) !=
-                   FALSE;
+    const bool logon = credentials == ProxyCredentials::LoggedOnUser;
+    for (const AuthScheme scheme : SchemesFor(credentials)) {
+        if (supported & WinHttpScheme(scheme))
+            return ::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, WinHttpScheme(scheme),
+                                           logon ? nullptr : user.c_str(), logon ? nullptr : password.c_str(), nullptr) != FALSE;
     }
     return false;
 }
@@ -111,22 +130,42 @@ std::wstring WithoutLineBreaks(std::wstring text) {
     return text;
 }
 
-// The proxy is a setting of the session (some WinHTTPs honour no other), so a changed proxy
-// opens a new one; its cookies go with it.
-void OpenSession(State& state, const std::wstring& url) {
-    if (state.session && state.sessionProxy == state.proxyServer) return;
-    state.session.reset(::WinHttpOpen(kUserAgent,
-                                      state.proxyServer.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
-                                      state.proxyServer.empty() ? WINHTTP_NO_PROXY_NAME : state.proxyServer.c_str(),
-                                      WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
-    if (!state.session) ThrowLastError(url, L"WinHttpOpen");
-    state.sessionProxy = state.proxyServer;
+// TLS 1.2 and 1.3: without being asked, Windows 7's and 8.0's WinHTTP speak TLS 1.0 at most,
+// which servers refuse today. A system that does not know TLS 1.3 refuses the whole set; one
+// without TLS 1.2 in WinHTTP (Windows 7 without its update) keeps its own default.
+void RequireModernTls(HINTERNET session) {
+    for (DWORD protocols : {DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3},
+                            DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2}}) {
+        if (::WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) return;
+    }
 }
 
-void PrepareRequest(Request& request, const State& state, const std::wstring& url) {
-    DWORD redirects = HttpConnection::kMaxRedirects;
-    request.SetOption(WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects,
-                      L"WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS");
+// The proxy box first; when it is empty, what the user's Internet settings give this address.
+ProxyRoute RouteFor(State& state, const std::wstring& url, const CrackedUrl& target) {
+    if (!state.settingsProxy.empty()) return {state.settingsProxy, ProxyOrigin::Settings};
+    std::wstring proxy = state.systemProxy.ProxyFor(url, target.host, target.port, target.secure);
+    if (proxy.empty()) return {};
+    return {std::move(proxy), ProxyOrigin::System};
+}
+
+HINTERNET SessionFor(State& state, const ProxyRoute& route, const std::wstring& url) {
+    UniqueInternet& session = state.sessions[route.proxy];
+    if (session) return session.get();
+    session.reset(::WinHttpOpen(kUserAgent, route.ThroughProxy() ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                route.ThroughProxy() ? route.proxy.c_str() : WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                                WINHTTP_FLAG_ASYNC));
+    if (!session) {
+        state.sessions.erase(route.proxy);
+        ThrowLastError(url, L"WinHttpOpen");
+    }
+    RequireModernTls(session.get());
+    return session.get();
+}
+
+void PrepareRequest(Request& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
+    // Redirects are followed by Transfer, so that each address gets its own proxy.
+    DWORD redirects = WINHTTP_DISABLE_REDIRECTS;
+    request.SetOption(WINHTTP_OPTION_DISABLE_FEATURE, &redirects, sizeof redirects, L"WINHTTP_OPTION_DISABLE_FEATURE");
     // No credentials of the user's logon go to the servers.
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     request.SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon, L"WINHTTP_OPTION_AUTOLOGON_POLICY");
@@ -140,15 +179,17 @@ void PrepareRequest(Request& request, const State& state, const std::wstring& ur
 
     std::wstring headers;
     if (!state.referer.empty()) headers += L"Referer: " + state.referer + L"\r\n";
-    if (!state.proxyServer.empty()) headers += L"Pragma: no-cache\r\n";
+    // So that no cache on the way hands out an old page.
+    if (route.ThroughProxy()) headers += L"Pragma: no-cache\r\n";
     if (!headers.empty() && !::WinHttpAddRequestHeaders(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                                                         WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
         ThrowLastError(url, L"WinHttpAddRequestHeaders");
 }
 
 // Sends the request and waits for the response's headers, answering the proxy's request for
-// credentials once; fails on any status but success.
-void SendRequest(Request& request, const State& state, const std::wstring& url) {
+// credentials once; returns a success or redirect status, fails on any other.
+DWORD SendRequest(Request& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
+    const ProxyCredentials credentials = ProxyCredentialsFor(route.origin, !state.proxyUser.empty());
     DWORD status = 0;
     for (bool credentialsGiven = false;;) {
         if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
@@ -163,11 +204,13 @@ void SendRequest(Request& request, const State& state, const std::wstring& url) 
                                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
             ThrowLastError(url, L"WinHttpQueryHeaders");
         // Proxy credentials go only in answer to the proxy's request for them.
-        if (status != HTTP_STATUS_PROXY_AUTH_REQ || credentialsGiven || state.proxyUser.empty()) break;
-        if (!SetProxyCredentials(request.get(), state.proxyUser, state.proxyPassword)) break;
+        if (status != HTTP_STATUS_PROXY_AUTH_REQ || credentialsGiven) break;
+        if (!SetProxyCredentials(request.get(), credentials, state.proxyUser, state.proxyPassword)) break;
         credentialsGiven = true;
     }
+    if (IsRedirectStatus(status)) return status;
     if (status >= 300 || status < 200) throw HttpError(http_text::StatusRefused(status, status >= 300 && status < 400, url));
+    return status;
 }
 
 // The body's reads. Under Wine, WinHttpReadData runs in the calling thread whenever WinHTTP
@@ -253,13 +296,24 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
         ~Idle() { busy = false; }
     } idle{state.busy};
 
-    const CrackedUrl target = CrackUrl(url);
-    OpenSession(state, url);
-    const UniqueInternet connect(::WinHttpConnect(state.session.get(), target.host.c_str(), target.port, 0));
-    if (!connect) ThrowLastError(url, L"WinHttpConnect");
-    Request request(connect.get(), url, target.pathAndQuery, target.secure, [&state] { return state.Stopped(); });
-    PrepareRequest(request, state, url);
-    SendRequest(request, state, url);
+    UniqueInternet connect;
+    std::optional<Request> answered;
+    std::wstring address = url;
+    for (int redirects = 0;; ++redirects) {
+        const CrackedUrl target = CrackUrl(address);
+        const ProxyRoute route = RouteFor(state, address, target);
+        answered.reset();
+        connect.reset(::WinHttpConnect(SessionFor(state, route, address), target.host.c_str(), target.port, 0));
+        if (!connect) ThrowLastError(address, L"WinHttpConnect");
+        answered.emplace(connect.get(), address, target.pathAndQuery, target.secure, [&state] { return state.Stopped(); });
+        PrepareRequest(*answered, state, route, address);
+        const DWORD status = SendRequest(*answered, state, route, address);
+        if (!IsRedirectStatus(status)) break;
+        const auto next = RedirectTarget(address, QueryHeader(answered->get(), WINHTTP_QUERY_LOCATION));
+        if (!next || redirects == HttpConnection::kMaxRedirects) throw HttpError(http_text::StatusRefused(status, true, url));
+        address = *next;
+    }
+    Request& request = *answered;
 
     const int64_t length = ContentLength(request.get());
     if (length > byteLimit) throw HttpBodyTooLarge(http_text::AnnouncedTooLarge(length, byteLimit, url));
@@ -287,16 +341,16 @@ void HttpConnection::ApplyCheckSettings(std::wstring_view proxyHost, std::wstrin
     State& state = *state_;
     state.readTimeoutMs = kCheckReadTimeoutMs;
     if (proxyHost.empty()) {
-        state.proxyServer.clear();
-        state.proxyUser.clear();
-        state.proxyPassword.clear();
+        state.settingsProxy.clear();
+        state.proxyUser = user;
+        state.proxyPassword = password;
         return;
     }
     const std::wstring wrongPort = http_text::kProxyPortInvalid;
     const std::optional<int32_t> port = ParseInt32(proxyPortText);
     if (!port) throw ConversionError(wrongPort + InvalidIntegerMessage(proxyPortText));
     if (*port < 1 || *port > 65535) throw ConversionError(wrongPort + std::wstring(proxyPortText));
-    state.proxyServer = std::wstring(proxyHost) + L":" + std::to_wstring(*port);
+    state.settingsProxy = std::wstring(proxyHost) + L":" + std::to_wstring(*port);
     state.proxyUser = user;
     state.proxyPassword = password;
 }

@@ -55,10 +55,13 @@ public:
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
 
-    // The request settings of a check: read time-out 10 s; with a proxy host, the proxy with
-    // its port, user name and password and "Pragma: no-cache"; an empty proxy host means no
-    // proxy. A port text that is no integer, or no port number (1 to 65535), raises a
-    // ConversionError naming it and changes nothing.
+    // The request settings of a check: read time-out 10 s; with a proxy host, that proxy with
+    // its port for every address. An empty proxy host leaves each address to the user's Internet
+    // settings (system_proxy.h). The user name and password go to whichever of the two proxies
+    // asks for credentials; a proxy of the system's gets the logged-on user's own when they are
+    // empty. Every request through a proxy carries "Pragma: no-cache". A port text that is no
+    // integer, or no port number (1 to 65535), raises a ConversionError naming it and changes
+    // nothing.
     void ApplyCheckSettings(std::wstring_view proxyHost, std::wstring_view proxyPortText, std::wstring_view user,
                             std::wstring_view password);
 

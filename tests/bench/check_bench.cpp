@@ -24,6 +24,7 @@
 #include "tests/bench/figures.h"
 #include "tests/bench/file_sink.h"
 #include "tests/bench/stopwatch.h"
+#include "tests/support/internet_settings.h"
 
 namespace kelvane::bench {
 namespace {
@@ -97,10 +98,15 @@ double BareFetchMs(const std::wstring& url) {
 void Run(const Arguments& arguments) {
     WritePage(arguments[0]);
     const std::wstring url = ManifestPageAddress();
+    // As a fresh Windows has it: no proxy, automatic detection on. Nothing here answers it.
+    testing::WriteInternetSettings(testing::kDirect | testing::kDetectProxy);
     const auto form = ShownWindow();
-    // The first of each sets up what lasts: the session, the libraries WinHTTP loads.
-    CheckMs(*form);
-    BareFetchMs(url);
+    // The first of each sets up what lasts: the session, the libraries WinHTTP loads, and the
+    // check's detection of a proxy script, kept for the process.
+    const double firstCheck = CheckMs(*form);
+    const double firstFetch = BareFetchMs(url);
+    PrintValue("the first check of a process, detection of a proxy script on and no WPAD, less a first bare fetch",
+               {firstCheck - firstFetch}, "ms");
 
     PairedRuns runs({"the whole check", "ms"}, {"a bare fetch", "ms"});
     runs.Measure(

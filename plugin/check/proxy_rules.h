@@ -1,0 +1,49 @@
+// Which proxy a request goes through and which credentials that proxy gets, kept free of Windows
+// so that the rules are tested on their own. The system's part is read and asked in
+// system_proxy.cpp; the connection (http_client.cpp) applies the answer.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelvane {
+
+// Where the proxy of a request comes from: the window's proxy box, the user's Internet settings,
+// or none (a direct connection).
+enum class ProxyOrigin { None, Settings, System };
+
+// The proxy of one address: "host:port", empty for a direct connection.
+struct ProxyRoute {
+    std::wstring proxy;
+    ProxyOrigin origin = ProxyOrigin::None;
+
+    bool ThroughProxy() const noexcept { return !proxy.empty(); }
+};
+
+// The entry of a proxy list as the Internet settings write it ("host:port", or per scheme
+// "http=host:port;https=host:port") that serves the scheme; empty when none does.
+std::wstring ProxyForScheme(std::wstring_view proxyList, bool secure);
+
+// Whether the bypass list (entries split by ";", "," or blanks: host patterns with "*" as
+// wildcard, an optional scheme and port, and "<local>" for any host name without a dot) sends the
+// host (with its port) past the proxy.
+bool Bypassed(std::wstring_view bypassList, std::wstring_view host, unsigned port);
+
+// What a proxy that asks for credentials (407) gets.
+enum class ProxyCredentials {
+    None,          // nothing: the request fails with the proxy's refusal
+    SettingsUser,  // the user name and password of the settings
+    LoggedOnUser,  // the logged-on user's own, through Negotiate or NTLM only
+};
+
+// The settings' user and password go to whichever proxy asks when they are filled in; without
+// them only a proxy of the system's settings gets the user's logon, which a proxy the user typed
+// in by hand never does. A server never gets either.
+ProxyCredentials ProxyCredentialsFor(ProxyOrigin origin, bool settingsUserGiven) noexcept;
+
+// The proxy's authentication schemes that may carry them, the strongest first.
+enum class AuthScheme { Negotiate, Ntlm, Digest, Basic };
+std::span<const AuthScheme> SchemesFor(ProxyCredentials credentials) noexcept;
+
+}  // namespace kelvane
