@@ -156,13 +156,13 @@ HINTERNET SessionFor(State& state, const ProxyRoute& route, const std::wstring& 
                                 WINHTTP_FLAG_ASYNC));
     if (!session) {
         state.sessions.erase(route.proxy);
-        ThrowLastError(url, L"WinHttpOpen");
+        ThrowRequestLastError(url, L"WinHttpOpen");
     }
     RequireModernTls(session.get());
     return session.get();
 }
 
-void PrepareRequest(Request& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
+void PrepareRequest(WinHttpRequest& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
     // Redirects are followed by Transfer, so that each address gets its own proxy.
     DWORD redirects = WINHTTP_DISABLE_REDIRECTS;
     request.SetOption(WINHTTP_OPTION_DISABLE_FEATURE, &redirects, sizeof redirects, L"WINHTTP_OPTION_DISABLE_FEATURE");
@@ -172,7 +172,7 @@ void PrepareRequest(Request& request, const State& state, const ProxyRoute& rout
     // The read time-out is ours (Await). WinHTTP's own defaults would cut a download that may wait
     // longer; its limit trails ours instead, and without ours there is none.
     const int receiveMs = state.readTimeoutMs > 0 ? state.readTimeoutMs + kBackstopMarginMs : -1;
-    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs)) ThrowLastError(url, L"WinHttpSetTimeouts");
+    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs)) ThrowRequestLastError(url, L"WinHttpSetTimeouts");
     DWORD responseMs = static_cast<DWORD>(receiveMs);
     request.SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs,
                       L"WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT");
@@ -183,26 +183,26 @@ void PrepareRequest(Request& request, const State& state, const ProxyRoute& rout
     if (route.ThroughProxy()) headers += L"Pragma: no-cache\r\n";
     if (!headers.empty() && !::WinHttpAddRequestHeaders(request.get(), headers.c_str(), static_cast<DWORD>(headers.size()),
                                                         WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
-        ThrowLastError(url, L"WinHttpAddRequestHeaders");
+        ThrowRequestLastError(url, L"WinHttpAddRequestHeaders");
 }
 
 // Sends the request and waits for the response's headers, answering the proxy's request for
 // credentials once; returns a success or redirect status, fails on any other.
-DWORD SendRequest(Request& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
+DWORD SendRequest(WinHttpRequest& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
     const ProxyCredentials credentials = ProxyCredentialsFor(route.origin, !state.proxyUser.empty());
     DWORD status = 0;
     for (bool credentialsGiven = false;;) {
         if (!::WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-            ThrowLastError(url, L"WinHttpSendRequest");
+            ThrowRequestLastError(url, L"WinHttpSendRequest");
         // Some WinHTTPs (Wine's) complete the send only once the response arrives.
         request.Await(L"WinHttpSendRequest", state.readTimeoutMs);
-        if (!::WinHttpReceiveResponse(request.get(), nullptr)) ThrowLastError(url, L"WinHttpReceiveResponse");
+        if (!::WinHttpReceiveResponse(request.get(), nullptr)) ThrowRequestLastError(url, L"WinHttpReceiveResponse");
         request.Await(L"WinHttpReceiveResponse", state.readTimeoutMs);
 
         DWORD size = sizeof status;
         if (!::WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-            ThrowLastError(url, L"WinHttpQueryHeaders");
+            ThrowRequestLastError(url, L"WinHttpQueryHeaders");
         // Proxy credentials go only in answer to the proxy's request for them.
         if (status != HTTP_STATUS_PROXY_AUTH_REQ || credentialsGiven) break;
         if (!SetProxyCredentials(request.get(), credentials, state.proxyUser, state.proxyPassword)) break;
@@ -219,11 +219,11 @@ DWORD SendRequest(Request& request, const State& state, const ProxyRoute& route,
 // which never blocks, and only then asks for more, which WinHTTP reads on its own threads.
 class BodyReader {
 public:
-    BodyReader(Request& request, const State& state, const std::wstring& url) : request_(request), state_(state), url_(url) {}
+    BodyReader(WinHttpRequest& request, const State& state, const std::wstring& url) : request_(request), state_(state), url_(url) {}
 
     // The bytes WinHTTP holds, waiting for some when it holds none; 0 at the end of the body.
     DWORD Held() {
-        if (!::WinHttpQueryDataAvailable(request_.get(), nullptr)) ThrowLastError(url_, L"WinHttpQueryDataAvailable");
+        if (!::WinHttpQueryDataAvailable(request_.get(), nullptr)) ThrowRequestLastError(url_, L"WinHttpQueryDataAvailable");
         return request_.Await(L"WinHttpQueryDataAvailable", state_.readTimeoutMs);
     }
 
@@ -235,18 +235,18 @@ public:
     // Up to size bytes, valid until the next read.
     Chunk Read(DWORD size) {
         char* const buffer = request_.Buffer(size);
-        if (!::WinHttpReadData(request_.get(), buffer, size, nullptr)) ThrowLastError(url_, L"WinHttpReadData");
+        if (!::WinHttpReadData(request_.get(), buffer, size, nullptr)) ThrowRequestLastError(url_, L"WinHttpReadData");
         return {buffer, request_.Await(L"WinHttpReadData", state_.readTimeoutMs)};
     }
 
 private:
-    Request& request_;
+    WinHttpRequest& request_;
     const State& state_;
     const std::wstring& url_;
 };
 
 // Reads the body into the sink as it arrives, reporting the count so far; returns the count.
-int64_t ReceiveBody(Request& request, const State& state, const std::wstring& url, int64_t byteLimit,
+int64_t ReceiveBody(WinHttpRequest& request, const State& state, const std::wstring& url, int64_t byteLimit,
                     const HttpConnection::BodySink& sink) {
     BodyReader reader(request, state, url);
     ReadSize readSize;
@@ -297,14 +297,14 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
     } idle{state.busy};
 
     UniqueInternet connect;
-    std::optional<Request> answered;
+    std::optional<WinHttpRequest> answered;
     std::wstring address = url;
     for (int redirects = 0;; ++redirects) {
         const CrackedUrl target = CrackUrl(address);
         const ProxyRoute route = RouteFor(state, address, target);
         answered.reset();
         connect.reset(::WinHttpConnect(SessionFor(state, route, address), target.host.c_str(), target.port, 0));
-        if (!connect) ThrowLastError(address, L"WinHttpConnect");
+        if (!connect) ThrowRequestLastError(address, L"WinHttpConnect");
         answered.emplace(connect.get(), address, target.pathAndQuery, target.secure, [&state] { return state.Stopped(); });
         PrepareRequest(*answered, state, route, address);
         const DWORD status = SendRequest(*answered, state, route, address);
@@ -313,7 +313,7 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
         if (!next || redirects == HttpConnection::kMaxRedirects) throw HttpError(http_text::StatusRefused(status, true, url));
         address = *next;
     }
-    Request& request = *answered;
+    WinHttpRequest& request = *answered;
 
     const int64_t length = ContentLength(request.get());
     if (length > byteLimit) throw HttpBodyTooLarge(http_text::AnnouncedTooLarge(length, byteLimit, url));

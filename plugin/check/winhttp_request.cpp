@@ -42,16 +42,16 @@ const wchar_t* FailureReason(DWORD code) noexcept {
     throw HttpError(http_text::RequestFailed(FailureReason(code), operation, code, url));
 }
 
-[[noreturn]] void ThrowLastError(const std::wstring& url, const wchar_t* operation) {
+[[noreturn]] void ThrowRequestLastError(const std::wstring& url, const wchar_t* operation) {
     ThrowRequestError(url, operation, ::GetLastError());
 }
 
 // What one request shares with WinHTTP's callback, which runs on system threads. Two owners:
 // the request in progress and the handle's closing notification; the last one frees it, so no
 // callback ever reaches freed memory, however late it comes.
-class RequestState {
+class WinHttpRequestState {
 public:
-    RequestState() : event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    WinHttpRequestState() : event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
         if (!event_) ThrowRequestError(L"", L"CreateEvent", ::GetLastError());
     }
 
@@ -90,7 +90,7 @@ public:
     }
 
     static void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength) noexcept {
-        auto* state = reinterpret_cast<RequestState*>(context);
+        auto* state = reinterpret_cast<WinHttpRequestState*>(context);
         if (!state) return;
         if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) {
             state->Release();
@@ -102,10 +102,10 @@ public:
     }
 
 private:
-    ~RequestState() = default;
+    ~WinHttpRequestState() = default;
 
     struct Lock {
-        explicit Lock(RequestState& s) : lock(&s.lock_) { ::AcquireSRWLockExclusive(lock); }
+        explicit Lock(WinHttpRequestState& s) : lock(&s.lock_) { ::AcquireSRWLockExclusive(lock); }
         ~Lock() { ::ReleaseSRWLockExclusive(lock); }
         SRWLOCK* lock;
     };
@@ -133,8 +133,8 @@ private:
     unsigned activity_ = 0;
 };
 
-Request::Request(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure, StopQuery stopped)
-    : url_(url), stopped_(std::move(stopped)), state_(new RequestState()), messagesHandled_(::GetTickCount64()) {
+WinHttpRequest::WinHttpRequest(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure, StopQuery stopped)
+    : url_(url), stopped_(std::move(stopped)), state_(new WinHttpRequestState()), messagesHandled_(::GetTickCount64()) {
     const wchar_t* accept[] = {kAccept, nullptr};
     handle_ = ::WinHttpOpenRequest(connect, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, accept,
                                    secure ? WINHTTP_FLAG_SECURE : 0);
@@ -150,7 +150,7 @@ Request::Request(HINTERNET connect, const std::wstring& url, const std::wstring&
     // host has freed the library, must still find the code.
     PinThisModule();
     if (!::WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
-        ::WinHttpSetStatusCallback(handle_, &RequestState::OnStatus, notifications, 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+        ::WinHttpSetStatusCallback(handle_, &WinHttpRequestState::OnStatus, notifications, 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
         const DWORD error = ::GetLastError();
         Close();
         ThrowRequestError(url_, L"WinHttpSetStatusCallback", error);
@@ -158,15 +158,15 @@ Request::Request(HINTERNET connect, const std::wstring& url, const std::wstring&
     state_->AddOwner();  // the closing notification's share
 }
 
-Request::~Request() { Close(); }
+WinHttpRequest::~WinHttpRequest() { Close(); }
 
-char* Request::Buffer(DWORD size) { return state_->Buffer(size); }
+char* WinHttpRequest::Buffer(DWORD size) { return state_->Buffer(size); }
 
-void Request::SetOption(DWORD option, void* value, DWORD size, const wchar_t* what) {
-    if (!::WinHttpSetOption(handle_, option, value, size)) ThrowLastError(url_, what);
+void WinHttpRequest::SetOption(DWORD option, void* value, DWORD size, const wchar_t* what) {
+    if (!::WinHttpSetOption(handle_, option, value, size)) ThrowRequestLastError(url_, what);
 }
 
-DWORD Request::Await(const wchar_t* operation, int timeoutMs) {
+DWORD WinHttpRequest::Await(const wchar_t* operation, int timeoutMs) {
     unsigned seen = state_->Activity();
     ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
     // Most operations complete at once, inside the call that started them; messages are then
@@ -197,16 +197,16 @@ DWORD Request::Await(const wchar_t* operation, int timeoutMs) {
         }
         const HANDLE event = state_->event();
         if (::MsgWaitForMultipleObjectsEx(1, &event, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED)
-            ThrowLastError(url_, L"MsgWaitForMultipleObjectsEx");
+            ThrowRequestLastError(url_, L"MsgWaitForMultipleObjectsEx");
     }
 }
 
-void Request::HandleMessages() {
+void WinHttpRequest::HandleMessages() {
     messagesHandled_ = ::GetTickCount64();
     if (!HandlePendingMessages()) throw OperationCancelled();
 }
 
-void Request::Close() noexcept {
+void WinHttpRequest::Close() noexcept {
     if (!state_) return;
     if (handle_) ::WinHttpCloseHandle(handle_);
     handle_ = nullptr;

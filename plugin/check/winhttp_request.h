@@ -18,22 +18,22 @@ using UniqueInternet = UniqueHandle<NullHandleTraits<HINTERNET, &::WinHttpCloseH
 // An HttpError for a failed operation on the address, with the reason the system's code gives.
 [[noreturn]] void ThrowRequestError(const std::wstring& url, const wchar_t* operation, DWORD code);
 // The same with the calling thread's last error.
-[[noreturn]] void ThrowLastError(const std::wstring& url, const wchar_t* operation);
+[[noreturn]] void ThrowRequestLastError(const std::wstring& url, const wchar_t* operation);
 
-class RequestState;
+class WinHttpRequestState;
 
-class Request {
+class WinHttpRequest {
 public:
     // Asked at every wake-up of a wait: true ends the transfer with OperationCancelled.
     using StopQuery = std::function<bool()>;
 
     // A GET of the path (with its query) on the connection, notifying every completion.
-    Request(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure, StopQuery stopped);
+    WinHttpRequest(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure, StopQuery stopped);
     // Closing cancels what is in progress where WinHTTP can; a callback that comes later still
     // finds its state.
-    ~Request();
-    Request(const Request&) = delete;
-    Request& operator=(const Request&) = delete;
+    ~WinHttpRequest();
+    WinHttpRequest(const WinHttpRequest&) = delete;
+    WinHttpRequest& operator=(const WinHttpRequest&) = delete;
 
     HINTERNET get() const noexcept { return handle_; }
     // The buffer for the next read, at least this large, valid until the next call. WinHTTP may
@@ -56,7 +56,7 @@ private:
     std::wstring url_;
     StopQuery stopped_;
     HINTERNET handle_ = nullptr;
-    RequestState* state_ = nullptr;
+    WinHttpRequestState* state_ = nullptr;
     ULONGLONG messagesHandled_;
 };
 
