@@ -58,12 +58,18 @@ protected:
         return Publish("inspect " + Path(page) + " --public-key " + publicKeys);
     }
 
+    // What inspect prints of an unsigned page before its signature line.
+    static std::string FieldsOf(const std::string& out) {
+        EXPECT_TRUE(out.ends_with("\nsignature=absent\n")) << out;
+        return out.substr(0, out.rfind("signature="));
+    }
+
     static std::string LastLine(const std::string& out) {
         const size_t start = out.rfind('\n', out.size() - 2);
         return out.substr(start == std::string::npos ? 0 : start + 1);
     }
 
-    const std::string mirror = "--mirror r,http://m.example/bk270.exe";
+    const std::string mirror = "--mirror http://r.example/,http://m.example/bk270.exe";
 };
 
 TEST_F(PublishSigningTest, KeygenWritesAnOwnerOnlyKeyOnceAndPrintsItsPublicHalf) {
@@ -91,29 +97,40 @@ TEST_F(PublishSigningTest, ASignedPageIsTheUnsignedPageWithItsClaimsAndTheSignat
     const std::string publicKey = Keygen("key.pem");
     ASSERT_EQ(Publish(Make(mirror)).status, 0);
     const std::string unsignedText = ManifestTextOf("kelvane.html");
-    const ToolRun unsignedFields = Publish("inspect " + Path("kelvane.html"));
+    const std::string fields = FieldsOf(Publish("inspect " + Path("kelvane.html")).out);
 
     const auto before = std::time(nullptr);
     const ToolRun made = Publish(Make(mirror, "--sign " + Path("key.pem")));
     ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
     const std::string signedText = ManifestTextOf("kelvane.html");
     ASSERT_TRUE(signedText.starts_with(unsignedText)) << signedText;
     std::smatch added;
     const std::string rest = signedText.substr(unsignedText.size());
     ASSERT_TRUE(std::regex_match(rest, added,
-                                 std::regex(std::string("serial=([0-9]+)\r\nproduct=b2-release\r\nsha256=") + kInstallerSha256 +
-                                            "\r\nsig=[0-9A-F]{128}\r\n")))
+                                 std::regex(std::string("serial=([0-9]+)\r\nproduct=b2-release\r\nexpires=([0-9TZ:-]+)\r\nsha256=") +
+                                            kInstallerSha256 + "\r\nsig=[0-9A-F]{128}\r\n")))
         << signedText;
     // The signing time: a page signed later always has a higher serial.
     const long long serial = std::stoll(added[1]);
     EXPECT_GE(serial, before);
     EXPECT_LE(serial, std::time(nullptr));
-    const std::string claims = "serial=" + added[1].str() + "\nproduct=b2-release\nexpires=none\n";
-    EXPECT_EQ(Publish("inspect " + Path("kelvane.html")).out, unsignedFields.out + claims);
+    const std::string claims = "serial=" + added[1].str() + "\nproduct=b2-release\nexpires=" + added[2].str() +
+                               "\nsha256=" + kInstallerSha256 + "\n";
+    const std::regex expiry("expiry=in 1(79|80) days, on " + added[2].str() + "\n");
+
+    const ToolRun unchecked = Publish("inspect " + Path("kelvane.html"));
+    EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+    ASSERT_TRUE(unchecked.out.starts_with(fields + claims + "signature=not checked\n")) << unchecked.out;
+    EXPECT_TRUE(std::regex_match(unchecked.out.substr((fields + claims).size() + 22), expiry)) << unchecked.out;
+    EXPECT_NE(unchecked.err.find("give --public-key"), std::string::npos) << unchecked.err;
 
     const ToolRun inspected = Inspect("kelvane.html", publicKey);
     EXPECT_EQ(inspected.status, 0) << inspected.err;
-    EXPECT_EQ(inspected.out, unsignedFields.out + claims + "signature=valid\nexpiry=none\n");
+    const std::string checked = fields + claims + "signature=valid\nsigned-by=key 1 of 1, " + publicKey.substr(0, 16) + "...\n";
+    ASSERT_TRUE(inspected.out.starts_with(checked)) << inspected.out;
+    EXPECT_TRUE(std::regex_match(inspected.out.substr(checked.size()), expiry)) << inspected.out;
+    EXPECT_EQ(inspected.err, "");
 }
 
 TEST_F(PublishSigningTest, ProductAndExpiryGoUnderTheSignatureAndInspectSaysWhenThePageExpires) {
@@ -145,8 +162,9 @@ TEST_F(PublishSigningTest, ProductAndExpiryGoUnderTheSignatureAndInspectSaysWhen
     } refused[] = {
         {"--product b2-beta", "give --sign too"},
         {"--sign KEY --product B2-Beta", "is not 1 to 40 of a-z"},
-        {"--sign KEY --expires-days 0", "--expires-days must be"},
-        {"--sign KEY --expires-days 3651", "--expires-days must be"},
+        {"--sign KEY --expires-days 0", "--expires-days: '0' is not a whole number of days from 1 to 3650"},
+        {"--sign KEY --expires-days 3651", "--expires-days: '3651' is not a whole number of days"},
+        {"--sign KEY --expires-days 1.5", "--expires-days: '1.5' is not a whole number of days"},
     };
     for (const auto& c : refused) {
         const std::string options = std::regex_replace(c.options, std::regex("KEY"), Path("key.pem"));
@@ -197,7 +215,9 @@ TEST_F(PublishSigningTest, InspectAcceptsASignatureOfTheOpenSslCommandLine) {
     EXPECT_TRUE(std::regex_match(publicKey, std::regex("[0-9A-F]{128}\n"))) << publicKey;
     const ToolRun inspected = Inspect("openssl/kelvane.html", publicKey.substr(0, 128));
     EXPECT_EQ(inspected.status, 0) << inspected.err;
-    EXPECT_NE(inspected.out.find("\nserial=7\nproduct=b2-release\nexpires=none\nsignature=valid\n"), std::string::npos)
+    EXPECT_NE(inspected.out.find("\nserial=7\nproduct=b2-release\nexpires=none\nsha256=" + std::string(kInstallerSha256) +
+                                 "\nsignature=valid\nsigned-by=key 1 of 1, " + publicKey.substr(0, 16) + "...\nexpiry=none\n"),
+              std::string::npos)
         << inspected.out;
     EXPECT_EQ(ManifestTextOf("openssl/kelvane.html"), Read("openssl/manifest.txt"));
 }
@@ -273,15 +293,15 @@ TEST_F(PublishSigningTest, MakeRefusesTextsASignatureCannotCover) {
         const char* verDisplay;  // as the shell reads it
         const char* named;       // in the message
     } cases[] = {
-        {"r,http://m.example/get?sha256=1/bk270.exe", "http://x/", "2.70", "\"sha256=\""},
+        {"http://r.example/,http://m.example/get?sha256=1/bk270.exe", "http://x/", "2.70", "\"sha256=\""},
         {"http://r/?sig=1,http://m.example/bk270.exe", "http://x/", "2.70", "\"sig=\""},
-        {"r,http://m.example/bk270.exe", "http://x/?sig=1", "2.70", "\"sig=\""},
-        {"r,http://m.example/get?serial=9/bk270.exe", "http://x/", "2.70", "\"serial=\""},
-        {"r,http://m.example/bk270.exe", "http://x/?product=b2-beta", "2.70", "\"product=\""},
-        {"r,http://m.example/bk270.exe", "http://x/", "2.70expires=1", "\"expires=\""},
-        {"r,http://m.example/bk270.exe", "http://x/", "\"$(printf '2.70\\nbeta')\"", "LF without CR"},
-        {"r,http://m.example/bk270.exe", "http://x/", "\"$(printf '2.70\\rbeta')\"", "CR without LF"},
-        {"r,http://m.example/bk270.exe", "http://x/", "2.70\xC3\xA9", "outside ASCII (0xC3)"},
+        {"http://r.example/,http://m.example/bk270.exe", "http://x/?sig=1", "2.70", "\"sig=\""},
+        {"http://r.example/,http://m.example/get?serial=9/bk270.exe", "http://x/", "2.70", "\"serial=\""},
+        {"http://r.example/,http://m.example/bk270.exe", "http://x/?product=b2-beta", "2.70", "\"product=\""},
+        {"http://r.example/,http://m.example/bk270.exe", "http://x/", "2.70expires=1", "\"expires=\""},
+        {"http://r.example/,http://m.example/bk270.exe", "http://x/", "\"$(printf '2.70\\nbeta')\"", "LF without CR"},
+        {"http://r.example/,http://m.example/bk270.exe", "http://x/", "\"$(printf '2.70\\rbeta')\"", "CR without LF"},
+        {"http://r.example/,http://m.example/bk270.exe", "http://x/", "2.70\xC3\xA9", "outside ASCII (0xC3)"},
     };
     for (const auto& c : cases) {
         for (const std::string& sign : {std::string(), "--sign " + Path("key.pem")}) {

@@ -26,10 +26,11 @@ TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
                   "site0.name=bk270.exe\n"
                   "site1.referer=\n"
                   "site1.url=http://m1.example/bk270.exe\n"
-                  "site1.name=bk270.exe\n");
+                  "site1.name=bk270.exe\n"
+                  "signature=absent\n");
 
     // Another key, chosen at both ends, reads the same; the built-in one then reads junk.
-    ASSERT_EQ(Publish(Make("--mirror r,http://m/bk270.exe", "--key 3")).status, 0);
+    ASSERT_EQ(Publish(Make("--mirror http://r.example/,http://m/bk270.exe", "--key 3")).status, 0);
     EXPECT_NE(Publish("inspect " + (dir / "kelvane.html").string() + " --key 3").out.find("ver.number=02700000\n"),
               std::string::npos);
 }
@@ -63,7 +64,8 @@ TEST_F(PublishToolTest, InspectReadsAThirdPartyPageAsThePlugInWould) {
               "site11.name=bk11.exe\n"
               "site12.referer=r\n"
               "site12.url=http://a/CON\n"
-              "site12.name=\n");
+              "site12.name=\n"
+              "signature=absent\n");
 }
 
 TEST_F(PublishToolTest, InspectSaysWhereThePlugInWouldStop) {
@@ -90,11 +92,11 @@ TEST_F(PublishToolTest, InspectSaysWhereThePlugInWouldStop) {
 
 TEST_F(PublishToolTest, MakeRefusesAPageThatWouldReadBackDifferently) {
     const char* refused[] = {
-        "--mirror r,http://m.example/get?ver=1/bk270.exe",  // "ver=" inside a mirror line comes first
-        "--mirror r,http://m.example/Kelvane.ini",          // not a file the plug-in may save
-        "--mirror r,http://m.example/",                     // no file name at all
+        "--mirror http://r.example/,http://m.example/get?ver=1/bk270.exe",  // "ver=" inside a mirror line comes first
+        "--mirror http://r.example/,http://m.example/Kelvane.ini",          // not a file the plug-in may save
+        "--mirror http://r.example/,http://m.example/",                     // no file name at all
         "--mirror \" r\",http://m.example/bk270.exe",       // a blank the reader trims
-        "--mirror r,http://m.example/bk270.exe --kelvane-ver x",
+        "--mirror http://r.example/,http://m.example/bk270.exe --kelvane-ver x",
     };
     for (const char* mirrors : refused) {
         fs::remove(dir / "kelvane.html");
@@ -112,18 +114,18 @@ TEST_F(PublishToolTest, MakeRefusesValuesThePlugInOrTheUpdaterWouldRefuse) {
         const char* mirror;
         const char* named;  // in the message
     } cases[] = {
-        {"http://x/", "--host-digest 'X\" \"Y'", "r,http://m/bk270.exe", "X\" \"Y"},
-        {"http://x/", "--host-digest d41d8cd98f00b204e9800998ecf8427e", "r,http://m/bk270.exe",
+        {"http://x/", "--host-digest 'X\" \"Y'", "http://r.example/,http://m/bk270.exe", "X\" \"Y"},
+        {"http://x/", "--host-digest d41d8cd98f00b204e9800998ecf8427e", "http://r.example/,http://m/bk270.exe",
          "d41d8cd98f00b204e9800998ecf8427e"},
-        {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "r,http://m/bk270.exe", "D41D8CD98F00B204E9800998ECF8427"},
-        {"http://x/", "", "r,http://m/setup.exe", "http://m/setup.exe"},
-        {"http://x/", "", "r,http://m/Bk270.exe", "http://m/Bk270.exe"},
-        {"http://x/", "", "r,http://m/bk.tar.gz", "http://m/bk.tar.gz"},
-        {"http://x/", "", "r,http://m/bk270.msi", "http://m/bk270.msi"},
-        {"http://x/", "", "r,http://m/bk270.exe?mirror=2", "http://m/bk270.exe?mirror=2"},
-        {"file:///C:/Windows/System32/calc.exe", "", "r,http://m/bk270.exe", "file:///C:/Windows/System32/calc.exe"},
-        {"'http://x/a b'", "", "r,http://m/bk270.exe", "http://x/a b"},
-        {"'http://x/\"'", "", "r,http://m/bk270.exe", "http://x/\""},
+        {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "http://r.example/,http://m/bk270.exe", "D41D8CD98F00B204E9800998ECF8427"},
+        {"http://x/", "", "http://r.example/,http://m/setup.exe", "http://m/setup.exe"},
+        {"http://x/", "", "http://r.example/,http://m/Bk270.exe", "http://m/Bk270.exe"},
+        {"http://x/", "", "http://r.example/,http://m/bk.tar.gz", "http://m/bk.tar.gz"},
+        {"http://x/", "", "http://r.example/,http://m/bk270.msi", "http://m/bk270.msi"},
+        {"http://x/", "", "http://r.example/,http://m/bk270.exe?mirror=2", "http://m/bk270.exe?mirror=2"},
+        {"file:///C:/Windows/System32/calc.exe", "", "http://r.example/,http://m/bk270.exe", "file:///C:/Windows/System32/calc.exe"},
+        {"'http://x/a b'", "", "http://r.example/,http://m/bk270.exe", "http://x/a b"},
+        {"'http://x/\"'", "", "http://r.example/,http://m/bk270.exe", "http://x/\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -142,7 +144,7 @@ TEST_F(PublishToolTest, InspectKeepsItsOutputBoundedOnAHostilePage) {
     std::string line;
     for (int n = 0; n < 5000; ++n) line += "site" + std::to_string(n) + "=";
     WriteThirdPartyPage("page.html",
-                        "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line + "r,http://m/bk270.exe\nver=2.70:02700000\n");
+                        "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line + "http://r.example/,http://m/bk270.exe\nver=2.70:02700000\n");
 
     const ToolRun run = Publish("inspect " + (dir / "page.html").string());
     EXPECT_EQ(run.status, 0) << run.err;
