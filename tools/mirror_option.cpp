@@ -25,7 +25,8 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c
 
 std::string_view AfterScheme(std::string_view address) {
     for (const std::string_view scheme : {"http://", "https://"})
-        if (address.size() >= scheme.size() && EqualsIgnoringAsciiCase(WidenLatin1(address.substr(0, scheme.size())), WidenLatin1(scheme)))
+        if (address.size() >= scheme.size() &&
+            EqualsIgnoringAsciiCase(WidenLatin1(address.substr(0, scheme.size())), WidenLatin1(scheme)))
             return address.substr(scheme.size());
     return {};
 }
@@ -61,13 +62,15 @@ Mirror ParseMirrorOption(std::string_view value) {
 
 void RefuseMirrorsNotServing(std::string_view installerName, const std::vector<Mirror>& mirrors) {
     if (!IsUsableInstallerFileName(WidenLatin1(installerName)))
-        throw std::runtime_error("--installer " + Quoted(installerName) +
-                                 ": the installer's file name must begin with \"bk\" and end in \".exe\" (bk270.exe, for instance), "
-                                 "and be a plain file name: the plug-in downloads no other name, and the updater runs no other. "
-                                 "Rename the file and the mirrors' copies");
+        throw std::runtime_error(
+            "--installer " + Quoted(installerName) +
+            ": the installer's file name must begin with \"bk\" and end in \".exe\" (bk270.exe, for instance), "
+            "and be a plain file name: the plug-in downloads no other name, and the updater runs no other. "
+            "Rename the file and the mirrors' copies");
     for (const Mirror& mirror : mirrors)
         if (LastSegment(mirror.url) != installerName)
-            throw std::runtime_error("--mirror address " + Quoted(mirror.url) + " does not end in \"/" + std::string(installerName) +
+            throw std::runtime_error("--mirror address " + Quoted(mirror.url) + " does not end in \"/" +
+                                     std::string(installerName) +
                                      "\", the --installer file's name: every mirror must serve that same file under that name");
 }
 

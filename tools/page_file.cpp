@@ -38,7 +38,8 @@ void RefuseToReplace(const fs::path& out, const std::vector<InputFile>& inputs) 
     const fs::file_status status = fs::status(out, error);
     if (!fs::exists(status)) return;
     if (!fs::is_regular_file(status))
-        throw std::runtime_error("--out " + Quoted(out) + " is no file: give --out the path of the page, kelvane.html for instance");
+        throw std::runtime_error("--out " + Quoted(out) +
+                                 " is no file: give --out the path of the page, kelvane.html for instance");
     if (!IsPageOfThisTool(out))
         throw std::runtime_error("--out " + Quoted(out) +
                                  " exists and is not a page kelvane-publish wrote: it is left as it is. Give --out a new name, "

@@ -106,8 +106,9 @@ std::optional<size_t> SigningKeyOf(std::string_view page, int key, std::span<con
 std::string ResignManifestText(std::wstring_view manifestText, const PageClaims& claims, const ManifestSigner& signer) {
     const ManifestSignature read = ReadManifestSignature(manifestText);
     if (read.form != SignatureForm::Present)
-        throw std::runtime_error("the page carries no well-formed signature lines, and so no installer SHA-256 to sign again: make "
-                                 "it anew with make --sign");
+        throw std::runtime_error(
+            "the page carries no well-formed signature lines, and so no installer SHA-256 to sign again: make "
+            "it anew with make --sign");
     std::string kept;
     for (const std::wstring_view line : ManifestLines(read.signedText)) {
         const auto startsWith = [&](std::wstring_view key) { return line.starts_with(key); };

@@ -13,7 +13,9 @@ namespace {
 constexpr int kDefaultExpiryDays = 180;
 constexpr int kLongestExpiryDays = 3650;
 
-bool IsSwitch(std::string_view name) { return std::find(std::begin(kSwitches), std::end(kSwitches), name) != std::end(kSwitches); }
+bool IsSwitch(std::string_view name) {
+    return std::find(std::begin(kSwitches), std::end(kSwitches), name) != std::end(kSwitches);
+}
 
 bool IsDecimalDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -109,9 +109,10 @@ int Make(const Arguments& arguments) {
     if (signer) {
         release.installerSha256 = DigestOfFile(arguments.Required("installer"), kelvane::DigestAlgorithm::Sha256);
         // The serial is the signing time, so that a page signed later always has a higher one.
-        release.claims = {static_cast<uint64_t>(Now()),
-                          kelvane::WidenLatin1(arguments.One("product").value_or(kelvane::NarrowLatin1(kelvane::settings::kProduct))),
-                          ExpiryOf(arguments)};
+        release.claims = {
+            static_cast<uint64_t>(Now()),
+            kelvane::WidenLatin1(arguments.One("product").value_or(kelvane::NarrowLatin1(kelvane::settings::kProduct))),
+            ExpiryOf(arguments)};
     }
     WritePageFile(out, MakeManifestPage(release, ScramblerKeyOf(arguments), signer.get()), InputsOf(arguments));
     if (!signer)
@@ -223,7 +224,7 @@ struct Command {
     const char* name;
     int (*run)(const Arguments&);
 };
-constexpr Command kCommands[] = {{"keygen", Keygen}, {"pubkey", Pubkey},   {"make", Make},
+constexpr Command kCommands[] = {{"keygen", Keygen},   {"pubkey", Pubkey}, {"make", Make},
                                  {"inspect", Inspect}, {"resign", Resign}, {"check-key", CheckKey}};
 
 int Run(const std::string& name, const Arguments& arguments) {

@@ -130,16 +130,17 @@ TEST_F(PublishSigningTest, ASignedPageIsTheUnsignedPageWithItsClaimsAndTheSignat
     ASSERT_TRUE(signedText.starts_with(unsignedText)) << signedText;
     std::smatch added;
     const std::string rest = signedText.substr(unsignedText.size());
-    ASSERT_TRUE(std::regex_match(rest, added,
-                                 std::regex(std::string("serial=([0-9]+)\r\nproduct=b2-release\r\nexpires=([0-9TZ:-]+)\r\nsha256=") +
-                                            kInstallerSha256 + "\r\nsig=[0-9A-F]{128}\r\n")))
+    ASSERT_TRUE(
+        std::regex_match(rest, added,
+                         std::regex(std::string("serial=([0-9]+)\r\nproduct=b2-release\r\nexpires=([0-9TZ:-]+)\r\nsha256=") +
+                                    kInstallerSha256 + "\r\nsig=[0-9A-F]{128}\r\n")))
         << signedText;
     // The signing time: a page signed later always has a higher serial.
     const long long serial = std::stoll(added[1]);
     EXPECT_GE(serial, before);
     EXPECT_LE(serial, std::time(nullptr));
-    const std::string claims = "serial=" + added[1].str() + "\nproduct=b2-release\nexpires=" + added[2].str() +
-                               "\nsha256=" + kInstallerSha256 + "\n";
+    const std::string claims =
+        "serial=" + added[1].str() + "\nproduct=b2-release\nexpires=" + added[2].str() + "\nsha256=" + kInstallerSha256 + "\n";
     const std::regex expiry("expiry=in 1(79|80) days, on " + added[2].str() + "\n");
 
     const ToolRun unchecked = Publish("inspect " + Path("kelvane.html"));
@@ -443,8 +444,10 @@ TEST_F(PublishSigningTest, InspectTellsUnsignedForeignAndOfflineSignedPagesApart
         const ToolRun run = c.publicKeys.empty() ? Publish("inspect " + Path(c.page)) : Inspect(c.page, c.publicKeys);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.out.find("\n" + c.said), std::string::npos) << run.out;
-        if (*c.warned) EXPECT_NE(run.err.find(c.warned), std::string::npos) << run.err;
-        else EXPECT_EQ(run.err, "");
+        if (*c.warned)
+            EXPECT_NE(run.err.find(c.warned), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err, "");
     }
 }
 
@@ -489,7 +492,8 @@ TEST_F(PublishSigningTest, ResignKeepsEveryLineButSerialAndExpiryAndVerifiesWith
     const std::vector<std::wstring_view> oldLines = ManifestLines(oldText), newLines = ManifestLines(newText);
     ASSERT_EQ(oldLines.size(), newLines.size()) << after;
     for (size_t i = 0; i < oldLines.size(); ++i) {
-        const bool renewed = oldLines[i].starts_with(L"serial=") || oldLines[i].starts_with(L"expires=") || oldLines[i].starts_with(L"sig=");
+        const bool renewed =
+            oldLines[i].starts_with(L"serial=") || oldLines[i].starts_with(L"expires=") || oldLines[i].starts_with(L"sig=");
         SCOPED_TRACE(NarrowLatin1(oldLines[i]));
         EXPECT_EQ(oldLines[i] == newLines[i], !renewed) << NarrowLatin1(newLines[i]);
     }
@@ -525,10 +529,11 @@ TEST_F(PublishSigningTest, ResignTakesOnlyPagesItsKeysSigned) {
         std::string arguments;
         const char* said;
     } refused[] = {
-        {"resign " + Path("daily.html") + withOffline, "its signature is invalid for " },
+        {"resign " + Path("daily.html") + withOffline, "its signature is invalid for "},
         {"resign " + Path("unsigned.html") + withOffline, "its signature is absent for "},
         {"resign " + Path("unsigned.html") + withOffline + " --accept-unsigned", "make it anew with make --sign"},
-        {"resign " + Path("daily.html") + " --sign " + Path("daily.pem") + " --out " + Path("daily.pem"), "is the same file as --sign"},
+        {"resign " + Path("daily.html") + " --sign " + Path("daily.pem") + " --out " + Path("daily.pem"),
+         "is the same file as --sign"},
         {"resign " + Path("daily.html"), "--sign is missing"},
     };
     for (const auto& c : refused) {

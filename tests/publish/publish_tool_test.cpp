@@ -101,7 +101,7 @@ TEST_F(PublishToolTest, MakeRefusesAPageThatWouldReadBackDifferently) {
         "--mirror http://r.example/,http://m.example/get?ver=1/bk270.exe",  // "ver=" inside a mirror line comes first
         "--mirror http://r.example/,http://m.example/Kelvane.ini",          // not a file the plug-in may save
         "--mirror http://r.example/,http://m.example/",                     // no file name at all
-        "--mirror \" r\",http://m.example/bk270.exe",       // a blank the reader trims
+        "--mirror \" r\",http://m.example/bk270.exe",                       // a blank the reader trims
         "--mirror http://r.example/,http://m.example/bk270.exe --kelvane-ver x",
     };
     for (const char* mirrors : refused) {
@@ -123,13 +123,15 @@ TEST_F(PublishToolTest, MakeRefusesValuesThePlugInOrTheUpdaterWouldRefuse) {
         {"http://x/", "--host-digest 'X\" \"Y'", "http://r.example/,http://m/bk270.exe", "X\" \"Y"},
         {"http://x/", "--host-digest d41d8cd98f00b204e9800998ecf8427e", "http://r.example/,http://m/bk270.exe",
          "d41d8cd98f00b204e9800998ecf8427e"},
-        {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "http://r.example/,http://m/bk270.exe", "D41D8CD98F00B204E9800998ECF8427"},
+        {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "http://r.example/,http://m/bk270.exe",
+         "D41D8CD98F00B204E9800998ECF8427"},
         {"http://x/", "", "http://r.example/,http://m/setup.exe", "http://m/setup.exe"},
         {"http://x/", "", "http://r.example/,http://m/Bk270.exe", "http://m/Bk270.exe"},
         {"http://x/", "", "http://r.example/,http://m/bk.tar.gz", "http://m/bk.tar.gz"},
         {"http://x/", "", "http://r.example/,http://m/bk270.msi", "http://m/bk270.msi"},
         {"http://x/", "", "http://r.example/,http://m/bk270.exe?mirror=2", "http://m/bk270.exe?mirror=2"},
-        {"file:///C:/Windows/System32/calc.exe", "", "http://r.example/,http://m/bk270.exe", "file:///C:/Windows/System32/calc.exe"},
+        {"file:///C:/Windows/System32/calc.exe", "", "http://r.example/,http://m/bk270.exe",
+         "file:///C:/Windows/System32/calc.exe"},
         {"'http://x/a b'", "", "http://r.example/,http://m/bk270.exe", "http://x/a b"},
         {"'http://x/\"'", "", "http://r.example/,http://m/bk270.exe", "http://x/\""},
     };
@@ -149,8 +151,8 @@ TEST_F(PublishToolTest, InspectKeepsItsOutputBoundedOnAHostilePage) {
     // Thousands of mirror keys share one line, each value running to its end.
     std::string line;
     for (int n = 0; n < 5000; ++n) line += "site" + std::to_string(n) + "=";
-    WriteThirdPartyPage("page.html",
-                        "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line + "http://r.example/,http://m/bk270.exe\nver=2.70:02700000\n");
+    WriteThirdPartyPage("page.html", "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line +
+                                         "http://r.example/,http://m/bk270.exe\nver=2.70:02700000\n");
 
     const ToolRun run = Publish("inspect " + (dir / "page.html").string());
     EXPECT_EQ(run.status, 0) << run.err;
@@ -204,8 +206,9 @@ TEST_F(PublishToolTest, EachMirrorIsOneAddressServingTheInstallersName) {
     }
 
     installer = "bk270.exe";
-    for (const char* taken : {"--mirror ,http://m/bk270.exe",
-                              "--mirror https://r.example:8443/,HTTPS://user@m.example:8080/x/bk270.exe --mirror ,http://[::1]/bk270.exe"}) {
+    for (const char* taken :
+         {"--mirror ,http://m/bk270.exe",
+          "--mirror https://r.example:8443/,HTTPS://user@m.example:8080/x/bk270.exe --mirror ,http://[::1]/bk270.exe"}) {
         const ToolRun run = Publish(Make(taken));
         EXPECT_EQ(run.status, 0) << taken << run.err;
     }
@@ -224,11 +227,13 @@ TEST_F(PublishToolTest, MessagesNameTheOptionAndTheFix) {
         {std::regex_replace(Make(mirror), std::regex("--ver-number [0-9]+"), "--ver-number 2.70"),
          "--ver-number: '2.70' is not a version number: the four parts of the host's version, each in at least two digits, "
          "joined (2.70 is 2, 70, 0, 0: 02700000)"},
-        {Make(mirror, "--key x"), "--key: 'x' is not one digit: it is the release's KELVANE_SCRAMBLER_KEY, 0 to 9 (this build's is " +
-                                      std::to_string(settings::kScramblerKey) + ")"},
+        {Make(mirror, "--key x"),
+         "--key: 'x' is not one digit: it is the release's KELVANE_SCRAMBLER_KEY, 0 to 9 (this build's is " +
+             std::to_string(settings::kScramblerKey) + ")"},
         {std::regex_replace(Make(mirror), std::regex("--ver-display [^ ]+"), "--ver-display 2.70:1"),
          "--ver-display: '2.70:1' must be the version as users see it, not empty and without a colon (2.70, say)"},
-        {"make --out " + (dir / "kelvane.html").string() + " " + mirror, "--installer is missing (kelvane-publish COMMAND --help lists what a command takes)"},
+        {"make --out " + (dir / "kelvane.html").string() + " " + mirror,
+         "--installer is missing (kelvane-publish COMMAND --help lists what a command takes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -242,8 +247,8 @@ TEST_F(PublishToolTest, MessagesNameTheOptionAndTheFix) {
     ASSERT_EQ(Publish(Make(mirror)).status, 0);
     const int otherKey = (settings::kScramblerKey + 1) % 10;
     Write("plain.html", "<html><body>nothing hidden here</body></html>");
-    for (const std::string& arguments :
-         {"inspect " + (dir / "kelvane.html").string() + " --key " + std::to_string(otherKey), "inspect " + (dir / "plain.html").string()}) {
+    for (const std::string& arguments : {"inspect " + (dir / "kelvane.html").string() + " --key " + std::to_string(otherKey),
+                                         "inspect " + (dir / "plain.html").string()}) {
         const ToolRun run = Publish(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
