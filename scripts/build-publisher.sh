@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --publisher
 configured=$(cmake --preset publisher "$@")
-grep '^-- Kelvane: plug-in' <<<"$configured" || true
+grep '^-- Kelvane: kelvane-publish' <<<"$configured" || true
 cmake --build --preset publisher -j"$(nproc)" | tail -n 1
 tool=$PWD/build/publisher/tools/kelvane-publish
 [[ -x $tool ]] || { echo "build-publisher.sh: the build made no $tool" >&2; exit 1; }
