@@ -37,4 +37,8 @@ std::string ScrambleManifestBlock(std::string_view manifestText, int key);
 // A small HTML page holding the block between the white FONT tags, a line break after the tag.
 std::string WriteManifestPage(std::string_view manifestText, int key);
 
+// True for a page WriteManifestPage could have written: its fixed text around one line of block.
+// The publishing tool replaces no other file.
+bool IsWrittenManifestPage(std::string_view page);
+
 }  // namespace kelvane::publish

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Usage: setup.sh [--i686]
+# Usage: setup.sh [--i686 | --publisher]
 # Installs what the build, the tests and the demo need on a fresh Debian machine; with --i686 also
-# what runs the 32-bit release binaries (see scripts/wine-session --i686). Quick and silent when
-# everything is already there.
+# what runs the 32-bit release binaries (see scripts/wine-session --i686); with --publisher only what
+# builds the publishing tool (scripts/build-publisher.sh). Quick and silent when everything is
+# already there.
 set -euo pipefail
 
-with_i686=false
+with_i686=false publisher=false
 [[ "${1:-}" == --i686 ]] && with_i686=true
+[[ "${1:-}" == --publisher ]] && publisher=true
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
 
@@ -21,6 +23,8 @@ packages=(
   softhsm2  # the tests' token
   python3  # the benchmarks' loopback server
 )
+
+$publisher && packages=(cmake ninja-build g++ libssl-dev)
 
 # The kernel here runs no 32-bit code: qemu-user emulates it, and Wine's own 32-bit half runs there.
 if $with_i686; then
@@ -43,7 +47,7 @@ if ((${#missing[@]})); then
 fi
 
 # Wine maps ja_JP.UTF-8 to code page 932, the users' system code page.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+if ! $publisher && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   echo "setup: generating the ja_JP.UTF-8 locale"
   "${sudo_cmd[@]}" sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null

@@ -2,6 +2,7 @@
 // and for "make", which refuses a page that would read back differently from what was meant.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,22 +17,24 @@ namespace kelvane::publish {
 // kelvanever, then siteN.referer, siteN.url, siteN.name for every mirror line that exists.
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// Decodes the page with the plug-in's own codec. Throws a ConversionError, saying why, where
+// Decodes the page with the plug-in's own codec. Throws std::runtime_error, saying why, where
 // the plug-in would stop: a "count=" or "kelvanever=" that is no integer, or, when kelvanever is
-// at most the plug-in's own version number, a "ver=" whose number is none (absent included).
+// at most the plug-in's own version number, a "ver=" whose number is none (absent included); and
+// for a page that decodes to no manifest at all, asking whether the scrambler key is right.
 // The fields stay bounded whatever the page: a value longer than 2048 characters is cut and
 // ends in "[cut: N characters in all]", and after the first 100 mirror lines a last field
 // "mirrors.not-listed" gives the number of the others.
 Fields InspectManifestPage(std::string_view page, int key);
 
 // What the page says of itself under its signature, as the plug-in reads it: serial, product and
-// expires ("none" when it has no expiry); "claims=missing or malformed" on a signed page without a
-// complete set of them; nothing on an unsigned page without them.
+// expires ("none" when it has no expiry), then the installer's sha256; "claims=missing or
+// malformed" on a signed page without a complete set of them; nothing on an unsigned page.
 Fields InspectPageClaims(std::string_view page, int key);
 
 struct ExpiryReport {
     std::string line;  // "expiry=none", "expiry=passed on DATE" or "expiry=in N days, on DATE"
     bool passed = false;
+    std::optional<UtcSeconds> secondsLeft;  // until an expiry that has not passed
 };
 
 // Where the page's expiry stands at the time given; a page without claims has none.

@@ -96,6 +96,29 @@ SignatureCheck CheckPageSignature(std::string_view page, int key, const Signatur
     return CheckSignature(ManifestTextOf(page, key), verifier);
 }
 
+std::optional<size_t> SigningKeyOf(std::string_view page, int key, std::span<const PublicKey> keys) {
+    const std::wstring manifestText = ManifestTextOf(page, key);
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (CheckSignature(manifestText, *MakeSignatureVerifier(keys.subspan(i, 1))) == SignatureCheck::Valid) return i;
+    return std::nullopt;
+}
+
+std::string ResignManifestText(std::wstring_view manifestText, const PageClaims& claims, const ManifestSigner& signer) {
+    const ManifestSignature read = ReadManifestSignature(manifestText);
+    if (read.form != SignatureForm::Present)
+        throw std::runtime_error(
+            "the page carries no well-formed signature lines, and so no installer SHA-256 to sign again: make "
+            "it anew with make --sign");
+    std::string kept;
+    for (const std::wstring_view line : ManifestLines(read.signedText)) {
+        const auto startsWith = [&](std::wstring_view key) { return line.starts_with(key); };
+        if (std::none_of(std::begin(kPageClaimKeys), std::end(kPageClaimKeys), startsWith) && !startsWith(kSha256Key))
+            kept += NarrowLatin1(line) + std::string(kLineEnd);
+    }
+    RefuseUnsignableText(kept);
+    return SignManifestText(kept, claims, NarrowLatin1(read.sha256), signer);
+}
+
 std::string_view NameOf(SignatureCheck check) {
     switch (check) {
     case SignatureCheck::Valid: return "valid";

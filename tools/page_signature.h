@@ -2,6 +2,8 @@
 // lines a signed text ends with, and what the signature of a decoded manifest text says.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,15 @@ enum class SignatureCheck { Valid, Invalid, Absent };
 
 // What the signature of the manifest in the page says; a malformed one is invalid.
 SignatureCheck CheckPageSignature(std::string_view page, int key, const SignatureVerifier& verifier);
+
+// Which of the keys signed the page: the position of the first that verifies its signature, or
+// nothing when none does or the page has no well-formed signature.
+std::optional<size_t> SigningKeyOf(std::string_view page, int key, std::span<const PublicKey> keys);
+
+// The signed page's lines re-signed: every line as it was but "serial=", "product=" and
+// "expires=", which become the claims' own, in the order SignManifestText writes them. Throws
+// std::runtime_error unless the page carries well-formed signature lines.
+std::string ResignManifestText(std::wstring_view manifestText, const PageClaims& claims, const ManifestSigner& signer);
 
 // "valid", "invalid" or "absent".
 std::string_view NameOf(SignatureCheck check);

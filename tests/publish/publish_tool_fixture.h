@@ -61,7 +61,7 @@ protected:
     }
 
     std::string Make(const std::string& mirrors, const std::string& extra = "") {
-        return "make --out " + (dir / "kelvane.html").string() + " --installer " + (dir / "bk270.exe").string() + " " + mirrors +
+        return "make --out " + (dir / out).string() + " --installer " + (dir / installer).string() + " " + mirrors +
                " --ver-display " + verDisplay + " --ver-number 02700000 --readme " + readme + " " + host + " --kelvane-ver " +
                ownPluginVersion + " " + extra;
     }
@@ -74,6 +74,8 @@ protected:
     std::string readme = "http://example.org/readme.html";
     std::string verDisplay = "2.70";
     std::string host;
+    std::string out = "kelvane.html";
+    std::string installer = "bk270.exe";
 };
 
 }  // namespace kelvane::publish_test

@@ -1,5 +1,7 @@
+#include <regex>
 #include <string>
 
+#include "common/latin1.h"
 #include "tests/publish/publish_tool_fixture.h"
 
 namespace kelvane::publish_test {
@@ -9,8 +11,12 @@ TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
     const ToolRun made =
         Publish(Make("--mirror http://ref0/,http://m0.example/files/bk270.exe --mirror ,http://m1.example/bk270.exe"));
     ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.err.find("is unsigned: releases built with keys (KELVANE_TRUSTED_KEYS) refuse it. Give --sign"),
+              std::string::npos)
+        << made.err;
     const ToolRun inspected = Publish("inspect " + (dir / "kelvane.html").string());
     EXPECT_EQ(inspected.status, 0) << inspected.err;
+    EXPECT_NE(inspected.err.find("unsigned"), std::string::npos) << inspected.err;
     EXPECT_EQ(inspected.out,
               "count=1\n"
               "readme=http://example.org/readme.html\n"
@@ -26,10 +32,11 @@ TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
                   "site0.name=bk270.exe\n"
                   "site1.referer=\n"
                   "site1.url=http://m1.example/bk270.exe\n"
-                  "site1.name=bk270.exe\n");
+                  "site1.name=bk270.exe\n"
+                  "signature=absent\n");
 
     // Another key, chosen at both ends, reads the same; the built-in one then reads junk.
-    ASSERT_EQ(Publish(Make("--mirror r,http://m/bk270.exe", "--key 3")).status, 0);
+    ASSERT_EQ(Publish(Make("--mirror http://r.example/,http://m/bk270.exe", "--key 3")).status, 0);
     EXPECT_NE(Publish("inspect " + (dir / "kelvane.html").string() + " --key 3").out.find("ver.number=02700000\n"),
               std::string::npos);
 }
@@ -63,7 +70,8 @@ TEST_F(PublishToolTest, InspectReadsAThirdPartyPageAsThePlugInWould) {
               "site11.name=bk11.exe\n"
               "site12.referer=r\n"
               "site12.url=http://a/CON\n"
-              "site12.name=\n");
+              "site12.name=\n"
+              "signature=absent\n");
 }
 
 TEST_F(PublishToolTest, InspectSaysWhereThePlugInWouldStop) {
@@ -90,11 +98,11 @@ TEST_F(PublishToolTest, InspectSaysWhereThePlugInWouldStop) {
 
 TEST_F(PublishToolTest, MakeRefusesAPageThatWouldReadBackDifferently) {
     const char* refused[] = {
-        "--mirror r,http://m.example/get?ver=1/bk270.exe",  // "ver=" inside a mirror line comes first
-        "--mirror r,http://m.example/Kelvane.ini",          // not a file the plug-in may save
-        "--mirror r,http://m.example/",                     // no file name at all
-        "--mirror \" r\",http://m.example/bk270.exe",       // a blank the reader trims
-        "--mirror r,http://m.example/bk270.exe --kelvane-ver x",
+        "--mirror http://r.example/,http://m.example/get?ver=1/bk270.exe",  // "ver=" inside a mirror line comes first
+        "--mirror http://r.example/,http://m.example/Kelvane.ini",          // not a file the plug-in may save
+        "--mirror http://r.example/,http://m.example/",                     // no file name at all
+        "--mirror \" r\",http://m.example/bk270.exe",                       // a blank the reader trims
+        "--mirror http://r.example/,http://m.example/bk270.exe --kelvane-ver x",
     };
     for (const char* mirrors : refused) {
         fs::remove(dir / "kelvane.html");
@@ -112,18 +120,20 @@ TEST_F(PublishToolTest, MakeRefusesValuesThePlugInOrTheUpdaterWouldRefuse) {
         const char* mirror;
         const char* named;  // in the message
     } cases[] = {
-        {"http://x/", "--host-digest 'X\" \"Y'", "r,http://m/bk270.exe", "X\" \"Y"},
-        {"http://x/", "--host-digest d41d8cd98f00b204e9800998ecf8427e", "r,http://m/bk270.exe",
+        {"http://x/", "--host-digest 'X\" \"Y'", "http://r.example/,http://m/bk270.exe", "X\" \"Y"},
+        {"http://x/", "--host-digest d41d8cd98f00b204e9800998ecf8427e", "http://r.example/,http://m/bk270.exe",
          "d41d8cd98f00b204e9800998ecf8427e"},
-        {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "r,http://m/bk270.exe", "D41D8CD98F00B204E9800998ECF8427"},
-        {"http://x/", "", "r,http://m/setup.exe", "http://m/setup.exe"},
-        {"http://x/", "", "r,http://m/Bk270.exe", "http://m/Bk270.exe"},
-        {"http://x/", "", "r,http://m/bk.tar.gz", "http://m/bk.tar.gz"},
-        {"http://x/", "", "r,http://m/bk270.msi", "http://m/bk270.msi"},
-        {"http://x/", "", "r,http://m/bk270.exe?mirror=2", "http://m/bk270.exe?mirror=2"},
-        {"file:///C:/Windows/System32/calc.exe", "", "r,http://m/bk270.exe", "file:///C:/Windows/System32/calc.exe"},
-        {"'http://x/a b'", "", "r,http://m/bk270.exe", "http://x/a b"},
-        {"'http://x/\"'", "", "r,http://m/bk270.exe", "http://x/\""},
+        {"http://x/", "--host-digest D41D8CD98F00B204E9800998ECF8427", "http://r.example/,http://m/bk270.exe",
+         "D41D8CD98F00B204E9800998ECF8427"},
+        {"http://x/", "", "http://r.example/,http://m/setup.exe", "http://m/setup.exe"},
+        {"http://x/", "", "http://r.example/,http://m/Bk270.exe", "http://m/Bk270.exe"},
+        {"http://x/", "", "http://r.example/,http://m/bk.tar.gz", "http://m/bk.tar.gz"},
+        {"http://x/", "", "http://r.example/,http://m/bk270.msi", "http://m/bk270.msi"},
+        {"http://x/", "", "http://r.example/,http://m/bk270.exe?mirror=2", "http://m/bk270.exe?mirror=2"},
+        {"file:///C:/Windows/System32/calc.exe", "", "http://r.example/,http://m/bk270.exe",
+         "file:///C:/Windows/System32/calc.exe"},
+        {"'http://x/a b'", "", "http://r.example/,http://m/bk270.exe", "http://x/a b"},
+        {"'http://x/\"'", "", "http://r.example/,http://m/bk270.exe", "http://x/\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -141,14 +151,128 @@ TEST_F(PublishToolTest, InspectKeepsItsOutputBoundedOnAHostilePage) {
     // Thousands of mirror keys share one line, each value running to its end.
     std::string line;
     for (int n = 0; n < 5000; ++n) line += "site" + std::to_string(n) + "=";
-    WriteThirdPartyPage("page.html",
-                        "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line + "r,http://m/bk270.exe\nver=2.70:02700000\n");
+    WriteThirdPartyPage("page.html", "count=99999\nmd5=" + std::string(3000, 'A') + "\n" + line +
+                                         "http://r.example/,http://m/bk270.exe\nver=2.70:02700000\n");
 
     const ToolRun run = Publish("inspect " + (dir / "page.html").string());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_LT(run.out.size(), 1000000u);
     EXPECT_NE(run.out.find("md5=" + std::string(2048, 'A') + " [cut: 3000 characters in all]\n"), std::string::npos);
     EXPECT_NE(run.out.find("site99.url=http://m/bk270.exe\nsite99.name=bk270.exe\nmirrors.not-listed=4900\n"), std::string::npos);
+}
+
+TEST_F(PublishToolTest, EachMirrorIsOneAddressServingTheInstallersName) {
+    const struct {
+        std::string mirrors;
+        const char* said;
+    } refused[] = {
+        {"--mirror http://r.example/,http://m/bk270.exe,http://r2.example/,http://n/bk270.exe", "holds 3 commas"},
+        {"--mirror http://m/bk270.exe", "holds 0 commas"},
+        {"--mirror http://r.example/,htp://m/bk270.exe", "no http:// or https:// address with a host"},
+        {"--mirror http://r.example/,m.example/bk270.exe", "no http:// or https:// address with a host"},
+        {"--mirror http://r.example/,", "no http:// or https:// address with a host"},
+        {"--mirror http://r.example/,http:///bk270.exe", "no http:// or https:// address with a host"},
+        {"--mirror r,http://m/bk270.exe", "a referer that is neither empty nor an http:// or https:// address"},
+        {"--mirror 'http://r.example/, http://m/bk270.exe'", "holds a blank"},
+        {"--mirror 'http://r.example/,http://m/bk 270.exe'", "holds a blank"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.mirrors);
+        const ToolRun run = Publish(Make(c.mirrors));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("repeat the option: --mirror REFERER,URL1 --mirror REFERER,URL2"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir / "kelvane.html"));
+    }
+
+    // Mirrors that serve another file than the installer, or a name the updater does not run.
+    Write("Setup-2.70.exe", "abc");
+    const struct {
+        std::string installerName;
+        std::string mirrors;
+        const char* said;
+    } misnamed[] = {
+        {"bk270.exe", "--mirror ,http://m/bk271.exe", "\"http://m/bk271.exe\" does not end in \"/bk270.exe\", the --installer"},
+        {"bk270.exe", "--mirror ,http://m/bk270.exe --mirror ,http://n/bk271.exe", "\"http://n/bk271.exe\" does not end in"},
+        {"Setup-2.70.exe", "--mirror ,http://m/Setup-2.70.exe", "must begin with \"bk\" and end in \".exe\""},
+    };
+    for (const auto& c : misnamed) {
+        SCOPED_TRACE(c.mirrors);
+        installer = c.installerName;
+        const ToolRun run = Publish(Make(c.mirrors));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir / "kelvane.html"));
+    }
+
+    installer = "bk270.exe";
+    for (const char* taken :
+         {"--mirror ,http://m/bk270.exe",
+          "--mirror https://r.example:8443/,HTTPS://user@m.example:8080/x/bk270.exe --mirror ,http://[::1]/bk270.exe"}) {
+        const ToolRun run = Publish(Make(taken));
+        EXPECT_EQ(run.status, 0) << taken << run.err;
+    }
+}
+
+TEST_F(PublishToolTest, MessagesNameTheOptionAndTheFix) {
+    const std::string plugin = NarrowLatin1(settings::kPluginVersionText);
+    const std::string mirror = "--mirror ,http://m/bk270.exe";
+    const struct {
+        std::string arguments;
+        std::string said;  // the whole of standard error
+    } cases[] = {
+        {std::regex_replace(Make(mirror), std::regex("--kelvane-ver [0-9]+"), "--kelvane-ver PLUGIN_VERSION"),
+         "--kelvane-ver: 'PLUGIN_VERSION' is not a whole number (the plug-in's version " + plugin + " is " + ownPluginVersion +
+             ")"},
+        {std::regex_replace(Make(mirror), std::regex("--ver-number [0-9]+"), "--ver-number 2.70"),
+         "--ver-number: '2.70' is not a version number: the four parts of the host's version, each in at least two digits, "
+         "joined (2.70 is 2, 70, 0, 0: 02700000)"},
+        {Make(mirror, "--key x"),
+         "--key: 'x' is not one digit: it is the release's KELVANE_SCRAMBLER_KEY, 0 to 9 (this build's is " +
+             std::to_string(settings::kScramblerKey) + ")"},
+        {std::regex_replace(Make(mirror), std::regex("--ver-display [^ ]+"), "--ver-display 2.70:1"),
+         "--ver-display: '2.70:1' must be the version as users see it, not empty and without a colon (2.70, say)"},
+        {"make --out " + (dir / "kelvane.html").string() + " " + mirror,
+         "--installer is missing (kelvane-publish COMMAND --help lists what a command takes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = Publish(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "kelvane-publish: " + c.said + "\n");
+        EXPECT_FALSE(fs::exists(dir / "kelvane.html"));
+    }
+
+    // A page read with another scrambler key, and a file with no hidden block at all.
+    ASSERT_EQ(Publish(Make(mirror)).status, 0);
+    const int otherKey = (settings::kScramblerKey + 1) % 10;
+    Write("plain.html", "<html><body>nothing hidden here</body></html>");
+    for (const std::string& arguments : {"inspect " + (dir / "kelvane.html").string() + " --key " + std::to_string(otherKey),
+                                         "inspect " + (dir / "plain.html").string()}) {
+        const ToolRun run = Publish(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("the page holds no manifest"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Is --key right?"), std::string::npos) << run.err;
+    }
+    EXPECT_NE(Publish("inspect " + (dir / "plain.html").string()).err.find("no hidden block"), std::string::npos);
+}
+
+TEST_F(PublishToolTest, HelpPrintsEachCommandsUsage) {
+    for (const std::string command : {"", "keygen", "pubkey", "make", "inspect", "resign", "check-key"}) {
+        for (const std::string& arguments : {command + " --help", command + " --out x --help"}) {
+            if (command.empty() && arguments != " --help") continue;
+            SCOPED_TRACE(arguments);
+            const ToolRun run = Publish(arguments);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.err, "");
+            EXPECT_TRUE(run.out.starts_with("usage: kelvane-publish " + command)) << run.out;
+        }
+    }
+    EXPECT_EQ(Publish("-h").status, 0);
+    const ToolRun unknown = Publish("publish --help");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("no command publish"), std::string::npos) << unknown.err;
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "tools/page_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "manifest/manifest_page.h"
+
+namespace kelvane::publish {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far above any page of 100 mirrors: a larger file is read no further.
+constexpr std::uintmax_t kLargestPage = 1 << 20;
+
+std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+bool IsSameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+bool IsPageOfThisTool(const fs::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return !error && size <= kLargestPage && IsWrittenManifestPage(ReadWholeFile(path));
+}
+
+void RefuseToReplace(const fs::path& out, const std::vector<InputFile>& inputs) {
+    for (const InputFile& input : inputs)
+        if (IsSameFile(out, input.path))
+            throw std::runtime_error("--out " + Quoted(out) + " is the same file as " + input.option + " " + Quoted(input.path) +
+                                     ": the page would replace it. Give --out a name of its own, kelvane.html for instance");
+    std::error_code error;
+    const fs::file_status status = fs::status(out, error);
+    if (!fs::exists(status)) return;
+    if (!fs::is_regular_file(status))
+        throw std::runtime_error("--out " + Quoted(out) +
+                                 " is no file: give --out the path of the page, kelvane.html for instance");
+    if (!IsPageOfThisTool(out))
+        throw std::runtime_error("--out " + Quoted(out) +
+                                 " exists and is not a page kelvane-publish wrote: it is left as it is. Give --out a new name, "
+                                 "or move that file away first");
+}
+
+fs::path TemporaryBeside(const fs::path& out) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = out;
+        candidate.replace_filename("." + out.filename().string() + ".new-" + std::to_string(random()));
+        if (!fs::exists(candidate)) return candidate;
+    }
+    throw std::runtime_error("cannot find a free temporary name beside " + Quoted(out));
+}
+
+}  // namespace
+
+void WritePageFile(const fs::path& out, std::string_view page, const std::vector<InputFile>& inputs) {
+    RefuseToReplace(out, inputs);
+    const fs::path temporary = TemporaryBeside(out);
+    try {
+        {
+            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+            if (!file.write(page.data(), static_cast<std::streamsize>(page.size())) || !file.flush())
+                throw std::runtime_error("cannot write " + Quoted(temporary));
+        }
+        fs::rename(temporary, out);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot open " + Quoted(path));
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace kelvane::publish

@@ -1,0 +1,60 @@
+#include "tools/publish_usage.h"
+
+namespace kelvane::publish {
+namespace {
+
+struct CommandUsage {
+    std::string_view name;
+    std::string_view text;
+};
+
+constexpr CommandUsage kCommands[] = {
+    {"keygen",
+     "kelvane-publish keygen --out KEYFILE\n"
+     "  Makes a signing key: writes its private half into KEYFILE (new, owner-only) and prints its\n"
+     "  public half, one entry of KELVANE_TRUSTED_KEYS.\n"},
+    {"pubkey",
+     "kelvane-publish pubkey KEYFILE\n"
+     "  Prints the public half of the key in KEYFILE again, as keygen printed it.\n"},
+    {"make",
+     "kelvane-publish make --out PAGE --installer FILE --mirror REFERER,URL [--mirror REFERER,URL ...]\n"
+     "    --ver-display TEXT --ver-number NUMBER --readme URL (--host-exe FILE | --host-digest DIGEST)\n"
+     "    --kelvane-ver NUMBER [--key N] [--sign KEYFILE [--product NAME] [--expires-days N]]\n"
+     "  Writes the manifest page of a release.\n"
+     "  --mirror        one mirror: the referer to send (an address, or empty: ,URL), a comma, the\n"
+     "                  installer's http:// or https:// address, ending in the --installer file's name;\n"
+     "                  repeat the option for every further mirror\n"
+     "  --ver-display   the version users see (2.70); --ver-number its four parts in two digits each\n"
+     "                  (2.70 is 02700000)\n"
+     "  --kelvane-ver   the newest plug-in's version as a number (1.0.1.2 is 1012)\n"
+     "  --sign          the private key file; the page then expires after --expires-days (180)\n"
+     "  --key           the scrambler digit, the release's KELVANE_SCRAMBLER_KEY (default: this build's)\n"
+     "  PAGE is created, or replaced when it is a page this tool wrote.\n"},
+    {"inspect",
+     "kelvane-publish inspect PAGE [--key N] [--public-key KEY[,KEY...]]\n"
+     "  Prints every field as the plug-in reads it, the signature's lines and, with --public-key (the\n"
+     "  release's KELVANE_TRUSTED_KEYS), whether the signature holds and which key made it. Exits 1\n"
+     "  when the plug-in would stop, or with --public-key unless the signature is valid and the page\n"
+     "  current.\n"},
+    {"resign",
+     "kelvane-publish resign PAGE --sign KEYFILE [--expires-days N] [--public-key KEY[,KEY...]]\n"
+     "    [--accept-unsigned] [--out PAGE2] [--key N]\n"
+     "  Signs a signed page again with a new serial and expiry (180 days unless given), every other\n"
+     "  line kept, into PAGE itself or PAGE2. The old signature must verify with KEYFILE's public half\n"
+     "  or one of --public-key; --accept-unsigned re-signs a page that none of them signed.\n"},
+    {"check-key",
+     "kelvane-publish check-key KEY[,KEY...]\n"
+     "  Exits 0 when every key could be a public key; otherwise names the first that cannot.\n"},
+};
+
+}  // namespace
+
+std::string UsageOf(std::string_view command) {
+    for (const CommandUsage& usage : kCommands)
+        if (usage.name == command) return "usage: " + std::string(usage.text);
+    std::string text = "usage: kelvane-publish COMMAND ... (kelvane-publish COMMAND --help for one command)\n\n";
+    for (const CommandUsage& usage : kCommands) text += std::string(usage.text) + "\n";
+    return text;
+}
+
+}  // namespace kelvane::publish
