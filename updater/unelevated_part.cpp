@@ -33,7 +33,7 @@ DWORD ExitValueOnceEnded(HANDLE process) {
 // by the elevated part, whose rights would pass to the mail client and all its plug-ins.
 void RestartHost() {
     // Started elevated by an older plug-in: the host would inherit those rights.
-    if (RunsElevated()) return Tell(messages::kStartHostYourself);
+    if (RunsAboveTheUsersRights()) return Tell(messages::kStartHostYourself);
     const std::wstring host = FindHostExecutable();
     if (host.empty() || !StartProgram(host, L"", FolderOf(host), 0)) Tell(messages::kHostDidNotStart);
 }
