@@ -24,7 +24,8 @@ std::optional<SystemFolder> SystemFolderNamed(std::wstring_view name) {
 
 }  // namespace
 
-std::optional<std::wstring> ExpandSystemFolders(std::wstring_view text, const std::function<std::wstring(SystemFolder)>& folderOf) {
+std::optional<std::wstring> ExpandSystemFolders(std::wstring_view text,
+                                                const std::function<std::wstring(SystemFolder)>& folderOf) {
     std::wstring expanded;
     for (size_t open; (open = text.find(L'%')) != std::wstring_view::npos;) {
         const size_t close = text.find(L'%', open + 1);

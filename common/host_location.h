@@ -31,6 +31,7 @@ inline constexpr std::array<std::pair<std::wstring_view, SystemFolder>, 4> kSyst
 // from the system, never from the environment: the user's own environment variables (which an
 // elevated process inherits from the user's profile) must not say where the host lies. Nothing
 // for any other variable, a "%" left open, or a folder folderOf cannot name (empty).
-std::optional<std::wstring> ExpandSystemFolders(std::wstring_view text, const std::function<std::wstring(SystemFolder)>& folderOf);
+std::optional<std::wstring> ExpandSystemFolders(std::wstring_view text,
+                                                const std::function<std::wstring(SystemFolder)>& folderOf);
 
 }  // namespace kelvane

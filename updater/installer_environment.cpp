@@ -29,7 +29,8 @@ std::wstring WithTempFolder(std::wstring_view environmentBlock, const std::wstri
         if (!IsTempVariable(entry)) block.append(entry).push_back(L'\0');
         environmentBlock.remove_prefix(end == std::wstring_view::npos ? environmentBlock.size() : end + 1);
     }
-    for (const std::wstring_view variable : kTempVariables) block.append(variable).append(L"=").append(tempFolder).push_back(L'\0');
+    for (const std::wstring_view variable : kTempVariables)
+        block.append(variable).append(L"=").append(tempFolder).push_back(L'\0');
     block.push_back(L'\0');
     return block;
 }

@@ -203,8 +203,9 @@ TEST(ProtectedCopy, RunsOnlyAFileDirectlyInItsOwnFolder) {
 
 TEST(InstallerEnvironment, NamesTheProtectedTempFolderAndKeepsEverythingElse) {
     using namespace std::string_literals;
-    const std::wstring block = L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0Temp=C:\\Users\\u\\Temp\0"
-                               L"PATH=C:\\Windows\0tmp=C:\\Users\\u\\Temp\0TEMPLATE=x\0\0"s;
+    const std::wstring block =
+        L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0Temp=C:\\Users\\u\\Temp\0"
+        L"PATH=C:\\Windows\0tmp=C:\\Users\\u\\Temp\0TEMPLATE=x\0\0"s;
     EXPECT_EQ(WithTempFolder(block, L"C:\\ProgramData\\Kelvane-00\\Temp"),
               L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0PATH=C:\\Windows\0TEMPLATE=x\0"
               L"TEMP=C:\\ProgramData\\Kelvane-00\\Temp\0TMP=C:\\ProgramData\\Kelvane-00\\Temp\0\0"s);

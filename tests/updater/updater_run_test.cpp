@@ -308,7 +308,8 @@ protected:
     void TearDown() override { ::DeleteFileW(victim_.c_str()); }
 
     UniqueFile OpenInstaller(DWORD access = GENERIC_READ) const {
-        return UniqueFile(::CreateFileW((source_ / L"bk270.exe").c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        return UniqueFile(
+            ::CreateFileW((source_ / L"bk270.exe").c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     }
     // The message the copy stopped with, or "(made)".
     static std::wstring Refusal(HANDLE installer, const std::wstring& name) {
@@ -347,8 +348,8 @@ TEST_F(ProtectedCopy, IsMadeInAFolderOfItsOwnWithTheInstallersTempFolderAndRemov
 TEST_F(ProtectedCopy, ANameThatWouldLeaveItsFolderIsRefusedBeforeAnythingIsMadeOrRemoved) {
     const std::vector<std::wstring> before = ProtectedFolders();
     const UniqueFile installer = OpenInstaller();
-    for (const wchar_t* name : {L"bk/../bk-victim.exe", L"bk\\..\\bk-victim.exe", L"bk-victim.exe:x", L"bk270.exe.", L"..",
-                                L"CON.exe", L"bk/x.exe"}) {
+    for (const wchar_t* name :
+         {L"bk/../bk-victim.exe", L"bk\\..\\bk-victim.exe", L"bk-victim.exe:x", L"bk270.exe.", L"..", L"CON.exe", L"bk/x.exe"}) {
         SCOPED_TRACE(ToUtf8(name));
         EXPECT_EQ(Refusal(installer.get(), name),
                   L"インストーラーを保護されたフォルダーにコピーできませんでした。インストールを中止しました。");
@@ -538,7 +539,8 @@ TEST_F(UpdaterRunTest, ExpandsOnlyTheSystemFoldersOfTheUninstallEntryAndThoseFro
     ::SetEnvironmentVariableW(L"SystemDrive", systemDrive.c_str());
     ::SetEnvironmentVariableW(L"KELVANE_B2", nullptr);
     ExpectStopped(refused,
-                  InstalledLines() + Lines({L"Becky!のアンインストール情報(UninstallString)にシステムのフォルダー以外の環境変数があります。"}));
+                  InstalledLines() +
+                      Lines({L"Becky!のアンインストール情報(UninstallString)にシステムのフォルダー以外の環境変数があります。"}));
 }
 
 TEST_F(UpdaterRunTest, EndsWithAMessageWhenTheUninstallEntryIsNoText) {
@@ -646,9 +648,10 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
          vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"a page for another product",
          [&] {
-             testing::WriteBytes(PagePath(),
-                                 publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
-                                                 {.serial = 1000, .product = L"b2-beta", .expires = testing::TestPublisher::CurrentClaims().expires}));
+             testing::WriteBytes(PagePath(), publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                             {.serial = 1000,
+                                                              .product = L"b2-beta",
+                                                              .expires = testing::TestPublisher::CurrentClaims().expires}));
          },
          vouched, L"更新情報が別の製品のためのものです。インストールを中止しました。"},
         {"a page without an expiry",
@@ -659,8 +662,9 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
          vouched, L"更新情報に必要な項目がありません。インストールを中止しました。"},
         {"an expired page",
          [&] {
-             testing::WriteBytes(PagePath(), publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
-                                                             {.serial = 1000, .product = settings::kProduct, .expires = now - 3600}));
+             testing::WriteBytes(PagePath(),
+                                 publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                 {.serial = 1000, .product = settings::kProduct, .expires = now - 3600}));
          },
          vouched,
          L"更新情報の有効期限(" + UtcDateText(now - 3600) + L")が過ぎています(今日: " + UtcDateText(now) +
