@@ -67,14 +67,16 @@ UniqueHandleObject RunElevated(HWND owner, const std::wstring& program, const st
 }
 
 UniqueHandleObject StartProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
-                                DWORD creationFlags) noexcept {
+                                DWORD creationFlags, const std::wstring* environment) noexcept {
     try {
         // CreateProcessW may write into the command line it is given.
         std::wstring commandLine = L"\"" + program + L"\"" + (parameters.empty() ? L"" : L" " + parameters);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr,
+        void* block = environment ? const_cast<wchar_t*>(environment->c_str()) : nullptr;
+        if (environment) creationFlags |= CREATE_UNICODE_ENVIRONMENT;
+        if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, block,
                               workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
             return {};
         ::CloseHandle(started.hThread);

@@ -26,11 +26,12 @@ SHELLEXECUTEINFOW ElevatedLaunchRecord(HWND owner, const std::wstring& program, 
 UniqueHandleObject RunElevated(HWND owner, const std::wstring& program, const std::wstring& parameters) noexcept;
 
 // Starts program by its full path, never through the shell or a search, with the caller's own
-// rights, in workingFolder (the caller's when empty), with the process creation flags given.
-// The parameter text follows the quoted program path on the command line. The caller owns the
-// returned process handle; it is empty when the program did not start.
+// rights, in workingFolder (the caller's when empty), with the process creation flags given and
+// the caller's environment, or the given environment block (entries ended by a null character,
+// the block by one more). The parameter text follows the quoted program path on the command
+// line. The caller owns the returned process handle; it is empty when the program did not start.
 UniqueHandleObject StartProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
-                                DWORD creationFlags) noexcept;
+                                DWORD creationFlags, const std::wstring* environment = nullptr) noexcept;
 
 // The named string of the file's version resource (first translation only) as a VersionNumber
 // text: empty when the file has no version resource or no such string. Raises a Win32Error

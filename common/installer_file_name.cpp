@@ -40,7 +40,7 @@ bool IsSafeInstallerFileName(std::wstring_view name) {
 }
 
 std::wstring_view FileNamePart(std::wstring_view path) {
-    const size_t delimiter = path.find_last_of(L"\\:");
+    const size_t delimiter = path.find_last_of(L"\\/:");
     return delimiter == std::wstring_view::npos ? path : path.substr(delimiter + 1);
 }
 
@@ -52,5 +52,11 @@ bool IsHostInstallerName(std::wstring_view path) {
 }
 
 bool IsUsableInstallerFileName(std::wstring_view name) { return IsSafeInstallerFileName(name) && IsHostInstallerName(name); }
+
+bool IsUsableInstallerPath(std::wstring_view path) {
+    const std::wstring_view name = FileNamePart(path);
+    const std::wstring_view folder = path.substr(0, path.size() - name.size());
+    return IsUsableInstallerFileName(name) && !folder.ends_with(L'/');
+}
 
 }  // namespace kelvane

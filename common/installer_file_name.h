@@ -19,7 +19,8 @@ inline constexpr size_t kMaxFileNameLength = 255;
 // ("Kelvane.ini", "Kelvanew.exe") in any letter case.
 bool IsSafeInstallerFileName(std::wstring_view name);
 
-// The file name part of a path as the updater takes it: what follows its last "\" or ":".
+// The file name part of a path as the updater takes it: what follows its last "\", "/" or ":",
+// each of which Windows takes as a separator.
 std::wstring_view FileNamePart(std::wstring_view path);
 
 // The updater's test of the installer path: its file name part begins with "bk", lower case,
@@ -27,8 +28,15 @@ std::wstring_view FileNamePart(std::wstring_view path);
 // the shell's association of another file type.
 bool IsHostInstallerName(std::wstring_view path);
 
-// A mirror's file name that the plug-in may save and the updater will run: safe, and a host
-// installer's name.
+// A name that the plug-in may save and the updater will run, the one rule for the plug-in, both
+// parts of the updater and the publishing tool: safe, and a host installer's name. The updater
+// applies it to its argument's file name part, and again to the name its protected copy takes,
+// so that no name can lead that copy out of its folder ("bk/../../x/bk270.exe").
 bool IsUsableInstallerFileName(std::wstring_view name);
+
+// The updater's test of its installer path: a usable file name part, after a "\" or a drive's
+// ":". The plug-in never writes a "/" there; a name behind one ("bk/../bk270.exe") is refused
+// rather than split away.
+bool IsUsableInstallerPath(std::wstring_view path);
 
 }  // namespace kelvane

@@ -1,10 +1,13 @@
 #include "common/uninstall_entry.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cwchar>
+#include <utility>
 #include <vector>
 
+#include "common/b2info.h"
 #include "common/errors.h"
 #include "common/host_location.h"
 #include "common/unique_handle.h"
@@ -12,13 +15,30 @@
 namespace kelvane {
 namespace {
 
-std::wstring ExpandEnvironment(const std::wstring& text) {
-    const DWORD length = ::ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-    if (length == 0) return text;
-    std::wstring expanded(length, L'\0');
-    if (::ExpandEnvironmentStringsW(text.c_str(), expanded.data(), length) == 0) return text;
-    expanded.resize(::wcsnlen(expanded.c_str(), length));
-    return expanded;
+std::wstring WindowsFolder() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
+    return length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(folder, length);
+}
+
+std::wstring WithoutTrailingSeparator(std::wstring path) {
+    if (path.ends_with(L'\\')) path.pop_back();
+    return path;
+}
+
+// As the system names them, never as the environment says (the shell reads the program folders
+// from the machine's registry).
+std::wstring SystemFolderPath(SystemFolder folder) {
+    switch (folder) {
+    case SystemFolder::ProgramFiles: return WithoutTrailingSeparator(GetSpecialFolder(CSIDL_PROGRAM_FILES));
+    case SystemFolder::ProgramFilesX86: return WithoutTrailingSeparator(GetSpecialFolder(CSIDL_PROGRAM_FILESX86));
+    case SystemFolder::SystemDrive: {
+        const std::wstring windows = WindowsFolder();
+        return windows.size() >= 2 && windows[1] == L':' ? windows.substr(0, 2) : std::wstring();
+    }
+    case SystemFolder::SystemRoot: return WithoutTrailingSeparator(WindowsFolder());
+    }
+    return {};
 }
 
 }  // namespace
@@ -39,7 +59,10 @@ std::wstring ReadHostUninstallString() {
         ERROR_SUCCESS)
         return {};
     std::wstring value(buffer.data(), ::wcsnlen(buffer.data(), bytes / sizeof(wchar_t)));
-    return type == REG_EXPAND_SZ ? ExpandEnvironment(value) : value;
+    if (type != REG_EXPAND_SZ) return value;
+    std::optional<std::wstring> expanded = ExpandSystemFolders(value, SystemFolderPath);
+    if (!expanded) throw DisplayableError(kUninstallEntryVariableRefused);
+    return *std::move(expanded);
 }
 
 std::wstring FindHostExecutable() { return HostExecutableFromUninstallString(ReadHostUninstallString()); }

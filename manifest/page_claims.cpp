@@ -86,7 +86,7 @@ std::wstring PageClaimLines(const PageClaims& claims) {
 
 PageFreshness JudgePageClaims(const std::optional<PageClaims>& claims, std::optional<uint64_t> highestSerialAccepted,
                               std::wstring_view product, UtcSeconds now) {
-    if (!claims) return PageFreshness::Incomplete;
+    if (!claims || !claims->expires) return PageFreshness::Incomplete;
     if (highestSerialAccepted && claims->serial < *highestSerialAccepted) return PageFreshness::Older;
     if (claims->product != product) return PageFreshness::OtherProduct;
     if (claims->expires && now > *claims->expires) return PageFreshness::Expired;

@@ -48,7 +48,8 @@ enum class PageFreshness {
 };
 
 // How a page with valid signature stands, in that order of the verdicts: equal serials are
-// accepted, since the same page may be fetched twice.
+// accepted, since the same page may be fetched twice. A page without an expiry is incomplete: a
+// build that checks signatures takes no page that could be served again for ever.
 PageFreshness JudgePageClaims(const std::optional<PageClaims>& claims, std::optional<uint64_t> highestSerialAccepted,
                               std::wstring_view product, UtcSeconds now);
 

@@ -49,7 +49,8 @@
 //                with a lower serial than the highest one it has acted on.
 //   product=     what the page is for, 1 to 40 of a-z, 0-9, "." and "-": the plug-in and the
 //                updater refuse a page for another product than the build's KELVANE_PRODUCT.
-//   expires=     optional, "YYYY-MM-DDThh:mm:ssZ" in UTC: the plug-in refuses the page after it.
+//   expires=     "YYYY-MM-DDThh:mm:ssZ" in UTC: the plug-in and the updater refuse a signed page
+//                without it, and the page once it has passed.
 //   sha256=      the installer's SHA-256, 64 upper-case hexadecimal digits, which the installer
 //                must then match as well as "md5="; the line before the last.
 //   sig=         the last line: the ECDSA P-256 / SHA-256 signature, r then s, as 128 upper-case

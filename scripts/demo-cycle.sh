@@ -136,7 +136,8 @@ printf '<html><body>Becky! 2.70 release notes (stand-in)</body></html>\n' >"$out
 publish_args=(make --out "$out/served/ver/kelvane.html" --installer "$out/served/bk270.exe"
   --mirror "http://127.0.0.1:$port/,http://127.0.0.1:$port/stall/1500/bk270.exe"
   --ver-display 2.70 --ver-number 02700000 --readme "http://127.0.0.1:$port/readme.html"
-  --host-exe "$build/host/new/B2.exe" --kelvane-ver "$plugin_version" --sign "$key_folder/publisher.pem")
+  --host-exe "$build/host/new/B2.exe" --kelvane-ver "$plugin_version" --sign "$key_folder/publisher.pem"
+  --expires-days 180)
 echo "kelvane-publish ${publish_args[*]}"
 "$native/tools/kelvane-publish" "${publish_args[@]}"
 echo "-- what the plug-in will read (kelvane-publish inspect):"

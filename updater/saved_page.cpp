@@ -11,6 +11,7 @@
 #include "common/signature_check.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "common/utc_clock.h"
 #include "manifest/page_claims.h"
 #include "manifest/update_manifest.h"
 #include "updater/updater_messages.h"
@@ -21,22 +22,18 @@ namespace {
 // Far above any page the plug-in takes (1 MiB).
 constexpr DWORD kSavedPageByteLimit = 4u << 20;
 
-std::wstring SavedPagePath(const std::wstring& installerPath) {
-    return installerPath.substr(0, installerPath.find_last_of(L"\\:") + 1) + std::wstring(kSavedPageFileName);
-}
-
 // The page's bytes, each as the character of its code, as the plug-in decoded them.
 std::wstring ReadSavedPage(const std::wstring& installerPath) {
-    const UniqueFile file(
-        ::CreateFileW(SavedPagePath(installerPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    const std::wstring path = SavedPagePath(installerPath);
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size{};
     if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart > kSavedPageByteLimit)
-        throw DisplayableError(messages::kPageUnreadable);
+        throw DisplayableError(messages::PageUnreadable(path));
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
     DWORD read = 0;
     if (!bytes.empty() &&
         (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
-        throw DisplayableError(messages::kPageUnreadable);
+        throw DisplayableError(messages::PageUnreadable(path));
     return WidenLatin1(bytes);
 }
 
@@ -49,16 +46,27 @@ int32_t InstalledHostVersion() {
     throw DisplayableError(messages::kInstalledVersionUnreadable);
 }
 
+// The plug-in's judgement of the claims, less the serial: the host version that must be newer
+// already stops a step back.
+void RefuseUnlessCurrent(const std::optional<PageClaims>& claims) {
+    const UtcSeconds now = UtcNow();
+    switch (JudgePageClaims(claims, std::nullopt, settings::kProduct, now)) {
+    case PageFreshness::Current: return;
+    case PageFreshness::OtherProduct: throw DisplayableError(messages::kPageForAnotherProduct);
+    case PageFreshness::Expired: throw DisplayableError(messages::PageExpired(UtcDateText(*claims->expires), UtcDateText(now)));
+    case PageFreshness::Incomplete:
+    case PageFreshness::Older: break;
+    }
+    throw DisplayableError(messages::kPageClaimsMissing);
+}
+
 }  // namespace
 
 std::wstring InstallerDigestVouchedByPage(const UpdaterArguments& arguments, const std::vector<PublicKey>& trustedKeys) {
     const std::wstring page = ReadSavedPage(arguments.installerPath);
     const PageSignatureCheck signature = CheckPageSignature(page, trustedKeys);
     if (signature.trust != PageTrust::Valid) throw DisplayableError(messages::kPageNotVouched);
-    // No serial is kept here: the host version that must be newer already stops a step back.
-    const std::optional<PageClaims> claims = ReadPageClaims(page);
-    if (!claims) throw DisplayableError(messages::kPageClaimsMissing);
-    if (claims->product != settings::kProduct) throw DisplayableError(messages::kPageForAnotherProduct);
+    RefuseUnlessCurrent(ReadPageClaims(page));
 
     UpdateManifest values;
     ParseManifest(page, 0, L"", values);

@@ -11,9 +11,11 @@
 namespace kelvane {
 
 // The installer's SHA-256 that the saved page vouches for. Raises a DisplayableError of one line,
-// which never quotes the page, when the page cannot be read, no trusted key signed it, it is
-// without its claims or for another product than the build's, its host digest ("b2md5=") is not the second argument, or its host version ("ver=") is not newer
-// than the version of the host executable that the uninstall entry names.
+// which never quotes the page, when the page saved under the installer's name cannot be read,
+// no trusted key signed it (an unsigned page and a malformed signature included), it is without
+// its claims (an expiry included), for another product than the build's or expired, its host
+// digest ("b2md5=") is not the second argument, or its host version ("ver=") is not newer than the
+// version of the host executable that the uninstall entry names.
 std::wstring InstallerDigestVouchedByPage(const UpdaterArguments& arguments, const std::vector<PublicKey>& trustedKeys);
 
 }  // namespace kelvane

@@ -6,6 +6,7 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "updater/console.h"
+#include "updater/process_elevation.h"
 #include "updater/updater_messages.h"
 #include "updater/updater_run.h"
 
@@ -31,6 +32,8 @@ DWORD ExitValueOnceEnded(HANDLE process) {
 // The host the uninstall entry names, started with the user's rights in its own folder: never
 // by the elevated part, whose rights would pass to the mail client and all its plug-ins.
 void RestartHost() {
+    // Started elevated by an older plug-in: the host would inherit those rights.
+    if (RunsAboveTheUsersRights()) return Tell(messages::kStartHostYourself);
     const std::wstring host = FindHostExecutable();
     if (host.empty() || !StartProgram(host, L"", FolderOf(host), 0)) Tell(messages::kHostDidNotStart);
 }

@@ -18,7 +18,7 @@ ArgumentVerdict CheckArguments(const UpdaterArguments& arguments, const std::fun
                                bool signedPages) {
     if (arguments.installerPath.empty()) return ArgumentVerdict::EndQuietly;
     if (!fileExists(arguments.installerPath)) return ArgumentVerdict::InstallerMissing;
-    if (!IsHostInstallerName(arguments.installerPath)) return ArgumentVerdict::NotAnInstaller;
+    if (!IsUsableInstallerPath(arguments.installerPath)) return ArgumentVerdict::NotAnInstaller;
     if (arguments.commandWord != kInstallCommandWord || arguments.expectedHostDigest.empty() ||
         !IsWellFormedInstallerDigest(arguments.installerDigest, signedPages))
         return ArgumentVerdict::WrongUsage;

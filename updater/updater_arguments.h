@@ -11,7 +11,8 @@ namespace kelvane {
 enum class ArgumentVerdict {
     EndQuietly,        // no installer path: nothing to do, nothing to say
     InstallerMissing,  // no file at the installer path
-    NotAnInstaller,    // the file name does not begin with "bk" or does not end with ".exe"
+    NotAnInstaller,    // the file name part is no plain name (IsUsableInstallerFileName): not "bk" first and
+                       // ".exe" last, a trailing dot or blank, a device name
     WrongUsage,        // command word not "install", no expected digest, an installer digest
                        // that names no algorithm, or, when pages must be signed, one that is no
                        // SHA-256

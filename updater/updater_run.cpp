@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <memory>
 
 #include "common/b2info.h"
@@ -11,6 +12,7 @@
 #include "common/installer_file_name.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "updater/installer_environment.h"
 #include "updater/protected_copy.h"
 #include "updater/saved_page.h"
 #include "updater/updater_arguments.h"
@@ -66,13 +68,25 @@ void CloseHost(Console& console) {
     if (!CloseHostWindows(UpdaterWaitLimits().hostCloseMs)) throw RunStopped(messages::kHostDidNotClose);
 }
 
+// This process's environment, with which the installer started before, but with the protected
+// folder's temp folder in place of the user's.
+std::wstring InstallerEnvironment(const ProtectedInstallerCopy& installerCopy) {
+    const std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> strings(::GetEnvironmentStringsW(),
+                                                                                 &::FreeEnvironmentStringsW);
+    if (!strings) return WithTempFolder({}, installerCopy.temporaryFolder());
+    const wchar_t* end = strings.get();
+    while (*end) end += std::wcslen(end) + 1;
+    return WithTempFolder(std::wstring_view(strings.get(), end - strings.get()), installerCopy.temporaryFolder());
+}
+
 void Install(Console& console, const UpdaterArguments& arguments, const ProtectedInstallerCopy& installerCopy) {
     DelayMs(kDelayBeforeInstallMs);
     console.WriteLine(messages::kInstalling);
     console.WriteLine(messages::kPleaseInstall);
     // By its full path, in its own folder: nothing is looked up where the user could place it.
+    const std::wstring environment = InstallerEnvironment(installerCopy);
     const UniqueHandleObject installer =
-        StartProgram(installerCopy.program(), InstallerParameters(arguments), installerCopy.folder(), 0);
+        StartProgram(installerCopy.program(), InstallerParameters(arguments), installerCopy.folder(), 0, &environment);
     if (!installer) throw RunStopped(messages::kInstallerDidNotStart);
     switch (WaitForInstaller(installer.get(), UpdaterWaitLimits().installerMs)) {
     case InstallerWait::Ended: console.WriteLine(messages::kInstallerEnded); break;

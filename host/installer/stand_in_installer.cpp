@@ -8,8 +8,9 @@
 //   sleep N       wait N milliseconds first, then install
 //   damage        install a host whose last byte is changed, as a broken download or disk would
 // Every run records the arguments it received, one per line, in "installer-received.txt", so
-// that the caller's parameters can be checked, and its own path and working folder, one per
-// line, in "installer-started.txt", so that the caller's way of starting it can be.
+// that the caller's parameters can be checked, and its own path, working folder, TEMP and TMP,
+// one per line, in "installer-started.txt", so that the caller's way of starting it can be. Like
+// installers that unpack helpers there, it leaves a file in its temp folder.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -47,8 +48,16 @@ std::wstring FilesFolder() {
 void RecordStart(const std::wstring& folder) {
     wchar_t workingFolder[MAX_PATH] = {};
     ::GetCurrentDirectoryW(MAX_PATH, workingFolder);
-    std::ofstream(std::filesystem::path(folder + kStartedFileName), std::ios::binary) << kelvane::ToUtf8(OwnPath()) << '\n'
-                                                                                      << kelvane::ToUtf8(workingFolder) << '\n';
+    std::ofstream(std::filesystem::path(folder + kStartedFileName), std::ios::binary)
+        << kelvane::ToUtf8(OwnPath()) << '\n'
+        << kelvane::ToUtf8(workingFolder) << '\n'
+        << kelvane::ToUtf8(kelvane::EnvironmentVariable(L"TEMP")) << '\n'
+        << kelvane::ToUtf8(kelvane::EnvironmentVariable(L"TMP")) << '\n';
+}
+
+void LeaveHelperInTemp() {
+    const std::wstring temp = kelvane::EnvironmentVariable(L"TEMP");
+    if (!temp.empty()) std::ofstream(std::filesystem::path(temp + L"\\stand-in-installer-helper.dll"), std::ios::binary) << "MZ";
 }
 
 void RecordArguments(const std::wstring& folder) {
@@ -97,6 +106,7 @@ int Install() {
     const std::wstring folder = FilesFolder();
     RecordStart(folder);
     RecordArguments(folder);
+    LeaveHelperInTemp();
     const Mode mode = ReadMode(folder);
     if (mode.fail) return 1;
     ::Sleep(mode.sleepMs);

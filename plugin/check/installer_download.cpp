@@ -110,10 +110,10 @@ std::wstring PartialDownloadPath(const std::wstring& folder) {
     return folder + kPartialFilePrefix + std::to_wstring(::GetCurrentProcessId()) + kPartialFileSuffix;
 }
 
-// The page as decoded, signature lines included, for the updater to check on its own: its
-// elevated part takes nothing on the word of this process.
-void SavePage(const std::wstring& folder, std::wstring_view manifestText) {
-    const std::wstring path = folder + std::wstring(kSavedPageFileName);
+// The page as decoded, signature lines included, beside the installer it vouches for, for the
+// updater to check on its own: its elevated part takes nothing on the word of this process.
+void SavePage(const std::wstring& installerPath, std::wstring_view manifestText) {
+    const std::wstring path = SavedPagePath(installerPath);
     const std::string bytes = NarrowLatin1(manifestText);
     const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
@@ -125,7 +125,11 @@ void SavePage(const std::wstring& folder, std::wstring_view manifestText) {
 }  // namespace
 
 void CheckRun::DownloadVerifyAndHandOff() {
-    if (!manifest_.DownloadPath.empty()) ::DeleteFileW(manifest_.DownloadPath.c_str());
+    if (!manifest_.DownloadPath.empty()) {
+        // The page that vouched for the installer goes with it.
+        ::DeleteFileW(manifest_.DownloadPath.c_str());
+        ::DeleteFileW(SavedPagePath(manifest_.DownloadPath).c_str());
+    }
     if (formVisible_) {
         window_.Show();  // shows the settings, which a running check hides again
         window_.ShowSettings(false);
@@ -197,7 +201,7 @@ std::wstring CheckRun::DownloadInstaller() {
         PickAnotherMirror();
         // A failed attempt that left part of a body ends the loop: the digest tells.
     }
-    SavePage(folders_.appPath, manifestText_);
+    SavePage(savedAs, manifestText_);
     manifestText_.clear();
     download->KeepAs(savedAs);
     return savedAs;

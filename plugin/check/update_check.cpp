@@ -11,6 +11,7 @@
 #include "common/integer_text.h"
 #include "common/message_pump.h"
 #include "common/signature_check.h"
+#include "common/utc_clock.h"
 #include "manifest/manifest_rules.h"
 #include "manifest/page_claims.h"
 #include "plugin/check/check_environment.h"
@@ -39,14 +40,6 @@ int32_t StoredInteger(const SettingKey& setting, const std::wstring& text) {
     if (const auto value = ParseInt32(std::wstring_view(text))) return *value;
     throw ConversionError(std::wstring(kSettingsFileName) + L" の " + std::wstring(setting.key) + L" の値が正しくありません: " +
                           InvalidIntegerMessage(text));
-}
-
-UtcSeconds UtcNow() {
-    FILETIME now;
-    ::GetSystemTimeAsFileTime(&now);
-    constexpr int64_t kTicksPerSecond = 10'000'000, kSecondsFrom1601To1970 = 11'644'473'600;
-    const int64_t ticks = static_cast<int64_t>(ULARGE_INTEGER{{now.dwLowDateTime, now.dwHighDateTime}}.QuadPart);
-    return ticks / kTicksPerSecond - kSecondsFrom1601To1970;
 }
 
 // A read-only data folder must not turn every check into a failure: a serial that cannot be

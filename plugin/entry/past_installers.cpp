@@ -59,7 +59,8 @@ void RemovePastInstallers(const std::wstring& appPath) {
     if (!ListFiles(appPath, kInstallerMask, installers) || installers.size() < 2) return;
     for (const std::wstring& path : installers) {
         if (Lowered(path).find(Lowered(std::wstring(kUpdaterFileName))) != std::wstring::npos) continue;
-        if (!::DeleteFileW(path.c_str()) && IsDirectoryLink(path)) ::RemoveDirectoryW(path.c_str());
+        if (::DeleteFileW(path.c_str()) || (IsDirectoryLink(path) && ::RemoveDirectoryW(path.c_str())))
+            ::DeleteFileW(SavedPagePath(path).c_str());  // the page that vouched for it, which only it needed
     }
 }
 

@@ -11,7 +11,8 @@ namespace kelvane {
 // separator) is tried instead. False, with list empty, when neither is a directory.
 bool ListFiles(const std::wstring& folder, const std::wstring& mask, std::vector<std::wstring>& list);
 
-// Once the folder holds two or more ".exe" files, deletes all of them but the updater.
+// Once the folder holds two or more ".exe" files, deletes all of them but the updater, each with
+// the page saved beside it ("bk270.exe.page.txt"), which stays while its installer does.
 // Failures are ignored: a file that stays is tried again at the next start.
 void RemovePastInstallers(const std::wstring& appPath);
 

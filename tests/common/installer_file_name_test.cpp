@@ -37,7 +37,9 @@ TEST(InstallerFileName, TheUpdatersTestLooksAtTheNameAfterTheLastSeparator) {
         {L"C:\\dl\\BK270.exe", L"BK270.exe", false},
         {L"C:\\dl\\Bk270.exe", L"Bk270.exe", false},
         {L"C:\\dl\\", L"", false},
-        {L"a/bk270.exe", L"a/bk270.exe", false},
+        {L"a/bk270.exe", L"bk270.exe", true},
+        {L"C:\\dl\\bk/../../evil/bk270.exe", L"bk270.exe", true},
+        {L"C:\\dl\\bk270.exe:x", L"x", false},
         {L"C:\\dl\\bk270.EXE", L"bk270.EXE", true},
         {L"C:\\dl\\bk270.Exe", L"bk270.Exe", true},
         {L"C:\\dl\\bk.tar.gz", L"bk.tar.gz", false},
@@ -60,8 +62,31 @@ TEST(InstallerFileName, IsUsableWhenSafeAndAHostInstallersName) {
         EXPECT_TRUE(IsUsableInstallerFileName(name)) << name;
     for (const std::wstring& name :
          {std::wstring(L"setup.exe"), std::wstring(L"Bk270.exe"), std::wstring(L"BK270.EXE"), std::wstring(L"bk270.exe."),
-          std::wstring(L"bk*.exe"), std::wstring(L"b"), std::wstring(L"bk"), std::wstring(L"bk.tar.gz"), L"x" + longest})
+          std::wstring(L"bk*.exe"), std::wstring(L"b"), std::wstring(L"bk"), std::wstring(L"bk.tar.gz"), L"x" + longest,
+          // What would lead the updater's copy out of its folder, or name another file there.
+          std::wstring(L"bk/../bk270.exe"), std::wstring(L"bk\\..\\bk270.exe"), std::wstring(L"bk270.exe:x.exe"),
+          std::wstring(L"bk270.exe "), std::wstring(L"bk270.exe.."), std::wstring(L"bk/x.exe")})
         EXPECT_FALSE(IsUsableInstallerFileName(name)) << name;
+}
+
+TEST(InstallerFileName, TheUpdatersPathEndsInAUsableNameAfterABackslashOrADrive) {
+    const struct {
+        const wchar_t* path;
+        bool usable;
+    } cases[] = {
+        {L"C:\\dl\\bk270.exe", true},
+        {L"C:bk270.exe", true},
+        {L"bk270.exe", true},
+        {L"C:\\a/b\\bk270.exe", true},  // a "/" in the folder changes nothing of the name
+        {L"C:\\dl\\bk/../bk270.exe", false},
+        {L"C:\\dl\\bk/x.exe", false},
+        {L"C:\\dl/bk270.exe", false},
+        {L"C:\\dl\\bk270.exe:x", false},
+        {L"C:\\dl\\bk270.exe.", false},
+        {L"C:\\dl\\CON.exe", false},
+        {L"C:\\dl\\", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsUsableInstallerPath(c.path), c.usable) << std::wstring(c.path);
 }
 
 }  // namespace

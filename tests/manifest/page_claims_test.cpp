@@ -82,7 +82,7 @@ TEST(PageClaims, AreJudgedInTurn) {
         {"a newer page", page, 9, k2027Jan1 - 60, PageFreshness::Current},
         {"at its expiry", page, std::nullopt, k2027Jan1, PageFreshness::Current},
         {"a second past it", page, std::nullopt, k2027Jan1 + 1, PageFreshness::Expired},
-        {"no expiry", other([](PageClaims& p) { p.expires.reset(); }), std::nullopt, k2027Jan1 * 2, PageFreshness::Current},
+        {"no expiry", other([](PageClaims& p) { p.expires.reset(); }), std::nullopt, k2027Jan1 - 60, PageFreshness::Incomplete},
         {"an older page", page, 11, k2027Jan1 - 60, PageFreshness::Older},
         {"another product", other([](PageClaims& p) { p.product = L"b2-beta"; }), 1, k2027Jan1, PageFreshness::OtherProduct},
         {"incomplete", std::nullopt, 1, k2027Jan1, PageFreshness::Incomplete},

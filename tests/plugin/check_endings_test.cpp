@@ -182,9 +182,9 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     EXPECT_EQ(ReadFileBytes(saved), installer);
     EXPECT_THAT(UpdaterCommandLine(), EndsWith(L"\"" + saved.wstring() + L"\" \"00112233445566778899AABBCCDDEEFF\" install " +
                                                GetParam().silentArgument + L" \"" + Wide(installerDigest) + L"\""));
-    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane-page.txt", L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe",
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe", L"bk270.exe.page.txt",
                                                            L"updater-command-line.txt"}));
-    EXPECT_EQ(ReadFileBytes(AppPath() / L"Kelvane-page.txt"), page.Text()) << "the page as decoded, for the updater";
+    EXPECT_EQ(ReadFileBytes(AppPath() / L"bk270.exe.page.txt"), page.Text()) << "the page as decoded, for the updater";
     EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
 }
@@ -262,7 +262,7 @@ TEST_F(ProfileOutsideTheCodePage, TheCheckDownloadsIntoItAndHandsOver) {
     const fs::path dataFolder = roaming_ / L"Kelvane";
     EXPECT_THAT(UpdaterCommandLine(), HasSubstr((dataFolder / L"bk270.exe").wstring())) << run.Text();
     EXPECT_EQ(ReadFileBytes(dataFolder / L"bk270.exe"), installer);
-    EXPECT_EQ(ReadFileBytes(dataFolder / L"Kelvane-page.txt"), NewerHostPage().Text());
+    EXPECT_EQ(ReadFileBytes(dataFolder / L"bk270.exe.page.txt"), NewerHostPage().Text());
     wchar_t checkTime[32] = {};
     ::GetPrivateProfileStringW(L"Set", L"CheckTime", L"", checkTime, 32, (dataFolder / L"Kelvane.ini").c_str());
     EXPECT_EQ(std::wstring(checkTime), kTodayStamp);

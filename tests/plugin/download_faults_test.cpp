@@ -69,7 +69,7 @@ TEST_F(Mirrors, TwoHostsDownloadingAtOnceBothHandOver) {
     }
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 2u);
     EXPECT_FALSE(UpdaterCommandLine().empty());
-    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane-page.txt", L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe",
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe", L"bk270.exe.page.txt",
                                                            L"updater-command-line.txt"}));
 }
 

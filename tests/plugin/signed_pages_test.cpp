@@ -130,7 +130,7 @@ protected:
     std::string SignedWithLines(const std::string& claimLines) const {
         return publisher.SignWithClaimLines(UpToDateText() + claimLines, installerSha256);
     }
-    static PageClaims Claims(uint64_t serial, std::optional<UtcSeconds> expires = std::nullopt) {
+    static PageClaims Claims(uint64_t serial, std::optional<UtcSeconds> expires = TestPublisher::CurrentClaims().expires) {
         PageClaims claims = TestPublisher::CurrentClaims();
         claims.serial = serial;
         claims.expires = expires;
@@ -181,9 +181,12 @@ TEST_F(PageClaimsUnderTheSignature, APageNotCurrentForThisBuildEndsWithOneLineAn
              installerSha256),
          L"3", L"3", kFieldsMissing},
         {"an older page", SignedWith(Claims(1000)), L"2000", L"2000", kOlder},
-        {"another product's page", publisher.Sign(UpToDateText(), installerSha256, {.serial = 1000, .product = L"b2-beta"}),
+        {"another product's page",
+         publisher.Sign(UpToDateText(), installerSha256,
+                        {.serial = 1000, .product = L"b2-beta", .expires = TestPublisher::CurrentClaims().expires}),
          L"999", L"999", kOtherProduct},
         {"an expired page", SignedWith(Claims(1000, now - 3600)), L"999", L"999", expired},
+        {"no expiry", SignedWith(Claims(1000, std::nullopt)), L"999", L"999", kFieldsMissing},
     };
     for (const Case& c : cases) Expect(c);
 }

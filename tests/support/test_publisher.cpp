@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <vector>
 
 #include "build_settings.h"
@@ -45,7 +46,10 @@ std::string TestPublisher::SignatureOf(std::string_view signedText) const {
     return Narrow(UpperHexText(signature));
 }
 
-PageClaims TestPublisher::CurrentClaims() { return {.serial = 1000, .product = settings::kProduct, .expires = std::nullopt}; }
+PageClaims TestPublisher::CurrentClaims() {
+    constexpr UtcSeconds kThirtyDays = 30 * 24 * 3600;
+    return {.serial = 1000, .product = settings::kProduct, .expires = std::time(nullptr) + kThirtyDays};
+}
 
 std::string TestPublisher::Sign(std::string_view manifestText, std::string_view installerSha256) const {
     return Sign(manifestText, installerSha256, CurrentClaims());

@@ -22,7 +22,8 @@ public:
     // hexadecimal.
     std::string SignatureOf(std::string_view signedText) const;
 
-    // What a page the build believes says of itself: serial 1000 and the build's product.
+    // What a page the build believes says of itself: serial 1000, the build's product and an
+    // expiry 30 days from now.
     static PageClaims CurrentClaims();
 
     // The manifest text (every line ended by CR LF) followed by the claims' lines (CurrentClaims

@@ -1,10 +1,13 @@
 // The updater's decisions that need no Windows: its arguments and where the host lies.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "common/errors.h"
 #include "common/host_location.h"
+#include "updater/copy_location.h"
+#include "updater/installer_environment.h"
 #include "updater/updater_arguments.h"
 #include "updater/updater_parts.h"
 
@@ -47,6 +50,15 @@ TEST(UpdaterArguments, ChecksInTheOrderOfTheMessages) {
         {{L"C:\\dl\\bk270.EXE", L"D1", L"install", L"", L""}, true, ArgumentVerdict::Accepted},
         {{L"C:\\dl\\bk270.tar.gz", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
         {{L"C:\\dl\\bk270", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        // Names that would lead the protected copy out of its folder, or to another file or a device.
+        {{L"C:\\dl\\bk/../bk270.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\bk/x.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\bk/../../evil/bk270.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\bk270.exe:x", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\bk270.exe.", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\bk270.exe ", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\CON.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
+        {{L"C:\\dl\\bk*.exe", L"D1", L"install", L"", L""}, true, ArgumentVerdict::NotAnInstaller},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.arguments.installerPath + L" | " + c.arguments.commandWord + L" | " + c.arguments.installerDigest));
@@ -140,6 +152,65 @@ TEST(HostLocation, DerivesTheHostExecutableFromTheUninstallString) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(HostExecutableFromUninstallString(c.uninstallString), c.host) << ToUtf8(c.uninstallString);
+}
+
+TEST(HostLocation, ExpandsOnlyTheSystemFolders) {
+    const auto folderOf = [](SystemFolder folder) -> std::wstring {
+        switch (folder) {
+        case SystemFolder::ProgramFiles: return L"C:\\Program Files";
+        case SystemFolder::ProgramFilesX86: return L"C:\\Program Files (x86)";
+        case SystemFolder::SystemDrive: return L"C:";
+        case SystemFolder::SystemRoot: return L"";  // the system could not name it
+        }
+        return L"?";
+    };
+    const struct {
+        const wchar_t* text;
+        std::optional<std::wstring> expanded;
+    } cases[] = {
+        {L"C:\\Apps\\B2\\Uninst.exe /U", L"C:\\Apps\\B2\\Uninst.exe /U"},
+        {L"%ProgramFiles(x86)%\\RimArts\\B2\\Uninst.exe /U", L"C:\\Program Files (x86)\\RimArts\\B2\\Uninst.exe /U"},
+        {L"%PROGRAMFILES%\\B2\\Uninst.exe", L"C:\\Program Files\\B2\\Uninst.exe"},
+        {L"%SystemDrive%\\B2\\%SystemDrive%", L"C:\\B2\\C:"},
+        {L"%SystemRoot%\\B2\\Uninst.exe", std::nullopt},
+        {L"%USERPROFILE%\\B2\\Uninst.exe", std::nullopt},
+        {L"%APPDATA%\\..\\B2\\Uninst.exe", std::nullopt},
+        {L"%ProgramFiles\\B2\\Uninst.exe", std::nullopt},
+        {L"C:\\B2%\\Uninst.exe", std::nullopt},
+        {L"%%\\Uninst.exe", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpandSystemFolders(c.text, folderOf), c.expanded) << ToUtf8(c.text);
+}
+
+TEST(ProtectedCopy, RunsOnlyAFileDirectlyInItsOwnFolder) {
+    constexpr std::wstring_view kFolder = L"\\\\?\\C:\\ProgramData\\Kelvane-0011223344556677";
+    const struct {
+        const wchar_t* file;
+        bool inside;
+    } cases[] = {
+        {L"\\\\?\\C:\\ProgramData\\Kelvane-0011223344556677\\bk270.exe", true},
+        {L"\\\\?\\C:\\ProgramData\\evil\\bk270.exe", false},
+        {L"\\\\?\\C:\\ProgramData\\Kelvane-0011223344556677x\\bk270.exe", false},
+        {L"\\\\?\\C:\\ProgramData\\Kelvane-0011223344556677\\Temp\\bk270.exe", false},
+        {L"\\\\?\\C:\\ProgramData\\Kelvane-0011223344556677\\", false},
+        {L"\\\\?\\C:\\ProgramData\\Kelvane-0011223344556677", false},
+        {L"\\\\?\\C:\\ProgramData\\bk270.exe", false},
+        {L"\\\\?\\D:\\ProgramData\\Kelvane-0011223344556677\\bk270.exe", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LiesDirectlyIn(kFolder, c.file), c.inside) << ToUtf8(c.file);
+    EXPECT_FALSE(LiesDirectlyIn(L"", L"\\bk270.exe"));
+}
+
+TEST(InstallerEnvironment, NamesTheProtectedTempFolderAndKeepsEverythingElse) {
+    using namespace std::string_literals;
+    const std::wstring block =
+        L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0Temp=C:\\Users\\u\\Temp\0"
+        L"PATH=C:\\Windows\0tmp=C:\\Users\\u\\Temp\0TEMPLATE=x\0\0"s;
+    EXPECT_EQ(WithTempFolder(block, L"C:\\ProgramData\\Kelvane-00\\Temp"),
+              L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0PATH=C:\\Windows\0TEMPLATE=x\0"
+              L"TEMP=C:\\ProgramData\\Kelvane-00\\Temp\0TMP=C:\\ProgramData\\Kelvane-00\\Temp\0\0"s);
+    EXPECT_EQ(WithTempFolder(L"\0"s, L"T"), L"TEMP=T\0TMP=T\0\0"s);
+    EXPECT_EQ(WithTempFolder(L"", L"T"), L"TEMP=T\0TMP=T\0\0"s);
 }
 
 }  // namespace

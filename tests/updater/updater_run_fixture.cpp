@@ -149,12 +149,23 @@ std::string UpdaterRunTest::InstallerReceived() const {
     return ::GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES ? kNotStarted : testing::ReadBytes(record);
 }
 
-std::pair<std::wstring, std::wstring> UpdaterRunTest::InstallerStarted() const {
+std::vector<std::wstring> UpdaterRunTest::InstallerStartRecord() const {
     const std::string record = testing::ReadBytes(folder_ / L"download\\installer-started.txt");
-    const size_t end = record.find('\n');
-    if (end == std::string::npos) return {};
-    return {ToWide(record.substr(0, end), CP_UTF8),
-            ToWide(record.substr(end + 1, record.find('\n', end + 1) - end - 1), CP_UTF8)};
+    std::vector<std::wstring> lines;
+    for (size_t start = 0, end; (end = record.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(ToWide(record.substr(start, end - start), CP_UTF8));
+    lines.resize(4);
+    return lines;
+}
+
+std::pair<std::wstring, std::wstring> UpdaterRunTest::InstallerStarted() const {
+    const std::vector<std::wstring> record = InstallerStartRecord();
+    return {record[0], record[1]};
+}
+
+std::pair<std::wstring, std::wstring> UpdaterRunTest::InstallerTempFolders() const {
+    const std::vector<std::wstring> record = InstallerStartRecord();
+    return {record[2], record[3]};
 }
 
 std::wstring UpdaterRunTest::InstallerDigest(DigestAlgorithm algorithm) const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/file_digest.h"
 #include "tests/support/wine_test_support.h"
@@ -84,6 +85,8 @@ protected:
     static constexpr char kNotStarted[] = "(not started)";
     // The path the installer ran from and its working folder.
     std::pair<std::wstring, std::wstring> InstallerStarted() const;
+    // Its TEMP and TMP.
+    std::pair<std::wstring, std::wstring> InstallerTempFolders() const;
 
     std::wstring InstallerDigest(DigestAlgorithm algorithm) const;
 
@@ -114,6 +117,10 @@ protected:
 
     ScratchFolder folder_;
     DWORD unelevatedPartId_ = 0;
+
+private:
+    // The lines of the installer's start record, four of them, empty where it wrote none.
+    std::vector<std::wstring> InstallerStartRecord() const;
 };
 
 }  // namespace kelvane::testing_updater

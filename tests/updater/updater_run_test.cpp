@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cwctype>
 #include <functional>
 #include <initializer_list>
 #include <vector>
 
+#include "build_settings.h"
 #include "common/b2info.h"
 #include "common/code_page_text.h"
+#include "common/digest_text.h"
+#include "common/environment_variable.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
 #include "common/host_location.h"
@@ -71,10 +75,17 @@ TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
          L"\"%I\" \"D1\" install \"\" \"d41d8cd98f00b204e9800998ecf8427e\"", L"使い方が間違っています。"},
         {"installer digest of no algorithm", L"bk270.exe", Case::File, L"\"%I\" \"D1\" install S ABCDEF",
          L"使い方が間違っています。"},
+        // Names that would lead the protected copy out of its folder, or name another file there.
+        {"a name behind a slash and ..", L"bk/../bk270.exe", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
+        {"a name in a folder behind a slash", L"bk/x.exe", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
+        {"an alternate stream", L"bk270.exe:x", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
+        {"a trailing dot", L"bk270.exe.", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
+        {"a device name", L"CON.exe", Case::Nothing, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ScratchFolder download;
+        ::CreateDirectoryW((download / L"bk").c_str(), nullptr);
         const std::wstring installer = download / c.installerName;
         if (c.placed == Case::File) testing::WriteBytes(installer, "MZ");
         if (c.placed == Case::Folder) ::CreateDirectoryW(installer.c_str(), nullptr);
@@ -198,6 +209,30 @@ TEST_F(UpdaterRunTest, TheUnelevatedPartTellsAHostThatDoesNotStartOnItsConsole) 
     EXPECT_EQ(run.inputConsumed, kFirstInputLine);
 }
 
+TEST_F(UpdaterRunTest, AnAlreadyElevatedUnelevatedPartAsksTheUserToStartTheHost) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    const UniqueHandleObject oldHost = testing::StartProcess(L"\"" + Host() + L"\"");
+    ASSERT_TRUE(WaitForHostWindow());
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", (folder_ / L"transcript.txt").c_str());
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_ELEVATED", L"1");
+
+    // As an older plug-in started it, with "runas" and four arguments.
+    const KelvanewRun run =
+        RunKelvanew(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install S");
+
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_ELEVATED", nullptr);
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRANSCRIPT", nullptr);
+    const std::string told = Lines({L"Kelvane", L"更新が完了しました。Becky!はご自分で起動してください。"}) + kPause;
+    EXPECT_EQ(testing::ReadBytes(folder_ / L"transcript.txt"), InstalledLines() + Lines({L"Becky!を起動中です..."}) + told);
+    EXPECT_EQ(run.inputConsumed, kFirstInputLine);
+    EXPECT_EQ(::WaitForSingleObject(oldHost.get(), 0), WAIT_OBJECT_0) << "the old host still runs";
+    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
+    ::Sleep(2000);
+    EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "the host was started with the updater's rights";
+}
+
 TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownloaded) {
     PlaceOldHost();
     RegisterHost();
@@ -236,6 +271,11 @@ TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownl
     }
 }
 
+std::wstring InstallerDigestOf(const std::wstring& path) {
+    const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file ? DigestOfOpenFile(file.get(), DigestAlgorithm::Sha256) : L"";
+}
+
 TEST(ProtectedFolder, TheDescriptorIsBuiltAsIntended) {
     const UniqueLocalMemory descriptor = ProtectedFolderDescriptor();
     wchar_t* text = nullptr;
@@ -245,6 +285,90 @@ TEST(ProtectedFolder, TheDescriptorIsBuiltAsIntended) {
     // Owner Administrators; a protected list: SYSTEM and Administrators full control, inherited
     // by files and folders; no entry for Users or anybody else.
     EXPECT_STREQ(text, L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+}
+
+// The folders of protected copies in the common program-data folder.
+std::vector<std::wstring> ProtectedFolders() {
+    std::vector<std::wstring> folders;
+    WIN32_FIND_DATAW entry;
+    const HANDLE first = ::FindFirstFileW((GetSpecialFolder(CSIDL_COMMON_APPDATA) + L"Kelvane-*").c_str(), &entry);
+    if (first == INVALID_HANDLE_VALUE) return folders;
+    const UniqueFind search(first);
+    do folders.push_back(entry.cFileName);
+    while (::FindNextFileW(search.get(), &entry));
+    return folders;
+}
+
+class ProtectedCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::WriteBytes(source_ / L"bk270.exe", "MZ the installer");
+        testing::WriteBytes(victim_, "a file of somebody's");
+    }
+    void TearDown() override { ::DeleteFileW(victim_.c_str()); }
+
+    UniqueFile OpenInstaller(DWORD access = GENERIC_READ) const {
+        return UniqueFile(
+            ::CreateFileW((source_ / L"bk270.exe").c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    // The message the copy stopped with, or "(made)".
+    static std::wstring Refusal(HANDLE installer, const std::wstring& name) {
+        try {
+            const ProtectedInstallerCopy copy(installer, name, DigestAlgorithm::Sha256);
+            return L"(made)";
+        } catch (const DisplayableError& error) {
+            return error.message();
+        }
+    }
+
+    const ScratchFolder source_;
+    // Where "bk/../bk-victim.exe" leads from a folder of the common program-data folder.
+    const std::wstring victim_ = GetSpecialFolder(CSIDL_COMMON_APPDATA) + L"bk-victim.exe";
+};
+
+TEST_F(ProtectedCopy, IsMadeInAFolderOfItsOwnWithTheInstallersTempFolderAndRemovedWithEverythingInIt) {
+    const std::vector<std::wstring> before = ProtectedFolders();
+    std::wstring folder;
+    {
+        const UniqueFile installer = OpenInstaller();
+        const ProtectedInstallerCopy copy(installer.get(), L"bk270.exe", DigestAlgorithm::Sha256);
+        folder = copy.folder();
+        EXPECT_EQ(copy.program(), folder + L"\\bk270.exe");
+        EXPECT_EQ(copy.temporaryFolder(), folder + L"\\Temp");
+        EXPECT_EQ(testing::ReadBytes(copy.program()), "MZ the installer");
+        EXPECT_EQ(copy.digest(), InstallerDigestOf(source_ / L"bk270.exe"));
+        // What an installer leaves in its temp folder, a folder of its own included.
+        ASSERT_TRUE(::CreateDirectoryW((copy.temporaryFolder() + L"\\helpers").c_str(), nullptr));
+        testing::WriteBytes(copy.temporaryFolder() + L"\\helpers\\helper.dll", "MZ");
+    }
+    EXPECT_EQ(::GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy's folder is left";
+    EXPECT_EQ(ProtectedFolders(), before);
+}
+
+TEST_F(ProtectedCopy, ANameThatWouldLeaveItsFolderIsRefusedBeforeAnythingIsMadeOrRemoved) {
+    const std::vector<std::wstring> before = ProtectedFolders();
+    const UniqueFile installer = OpenInstaller();
+    for (const wchar_t* name :
+         {L"bk/../bk-victim.exe", L"bk\\..\\bk-victim.exe", L"bk-victim.exe:x", L"bk270.exe.", L"..", L"CON.exe", L"bk/x.exe"}) {
+        SCOPED_TRACE(ToUtf8(name));
+        EXPECT_EQ(Refusal(installer.get(), name),
+                  L"インストーラーを保護されたフォルダーにコピーできませんでした。インストールを中止しました。");
+        EXPECT_EQ(testing::ReadBytes(victim_), "a file of somebody's");
+    }
+    EXPECT_EQ(ProtectedFolders(), before) << "a folder was left";
+}
+
+TEST_F(ProtectedCopy, ACopyThatFailsTakesOnlyWhatItMadeWithIt) {
+    const std::vector<std::wstring> before = ProtectedFolders();
+    // Open without the right to read: the file is created, then the copy fails.
+    const UniqueFile unreadable = OpenInstaller(FILE_READ_ATTRIBUTES);
+    ASSERT_TRUE(unreadable);
+
+    EXPECT_EQ(Refusal(unreadable.get(), L"bk270.exe"),
+              L"インストーラーを保護されたフォルダーにコピーできませんでした。インストールを中止しました。");
+    EXPECT_EQ(ProtectedFolders(), before) << "the copy or its folder was left";
+    EXPECT_EQ(testing::ReadBytes(source_ / L"bk270.exe"), "MZ the installer");
+    EXPECT_EQ(testing::ReadBytes(victim_), "a file of somebody's");
 }
 
 TEST_F(UpdaterRunTest, RunsTheCheckedBytesFromAProtectedCopyAndRemovesItAfterwards) {
@@ -271,6 +395,8 @@ TEST_F(UpdaterRunTest, RunsTheCheckedBytesFromAProtectedCopyAndRemovesItAfterwar
     EXPECT_EQ(program.substr(folder.size()), L"\\bk270.exe");
     const std::wstring commonData = GetSpecialFolder(CSIDL_COMMON_APPDATA);
     EXPECT_EQ(folder.substr(0, commonData.size() + 8), commonData + L"Kelvane-") << ToUtf8(folder);
+    // The installer unpacked into a temp folder of the protected one, and left a file there.
+    EXPECT_EQ(InstallerTempFolders(), std::make_pair(folder + L"\\Temp", folder + L"\\Temp"));
     EXPECT_EQ(::GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy's folder is left";
     EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "the swapped file was started";
 }
@@ -387,6 +513,36 @@ TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeRead) {
     }
 }
 
+TEST_F(UpdaterRunTest, ExpandsOnlyTheSystemFoldersOfTheUninstallEntryAndThoseFromTheSystem) {
+    PlaceOldHost();
+    const std::wstring windows = GetSpecialFolder(CSIDL_WINDOWS);
+    ASSERT_EQ(Host().substr(0, 2), windows.substr(0, 2)) << "the test's folder is on the system drive";
+    const std::wstring onSystemDrive = L"%systemdrive%" + Host().substr(2, Host().size() - 2 - 6) + L"Uninst.exe /U";
+    // Read from the environment, this would lead elsewhere.
+    const std::wstring systemDrive = EnvironmentVariable(L"SystemDrive");
+    ::SetEnvironmentVariableW(L"SystemDrive", L"Q:");
+    ::SetEnvironmentVariableW(L"KELVANE_B2", (folder_ / L"B2").c_str());
+    const auto setExpandable = [](const std::wstring& value) {
+        SetUninstallValue(REG_EXPAND_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    };
+
+    PlaceInstaller();
+    setExpandable(onSystemDrive);
+    const KelvanewRun found =
+        RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
+    EXPECT_EQ(found.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
+
+    PlaceInstaller(L"fail");
+    setExpandable(L"%KELVANE_B2%\\Uninst.exe /U");
+    const KelvanewRun refused = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
+    ::SetEnvironmentVariableW(L"SystemDrive", systemDrive.c_str());
+    ::SetEnvironmentVariableW(L"KELVANE_B2", nullptr);
+    ExpectStopped(refused,
+                  InstalledLines() +
+                      Lines({L"Becky!のアンインストール情報(UninstallString)にシステムのフォルダー以外の環境変数があります。"}));
+}
+
 TEST_F(UpdaterRunTest, EndsWithAMessageWhenTheUninstallEntryIsNoText) {
     const DWORD number = 42;
     SetUninstallValue(REG_DWORD, &number, sizeof number);
@@ -421,9 +577,10 @@ protected:
     std::string PageText(const std::string& version, const std::wstring& hostDigest) const {
         return "ver=" + version + "\r\nb2md5=" + ToUtf8(hostDigest) + "\r\n";
     }
+    // Beside the installer, under its name, as the plug-in saves it.
+    std::wstring PagePath() const { return Installer() + L".page.txt"; }
     void SavePage(const testing::TestPublisher& signer, const std::string& text) const {
-        testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt",
-                            signer.Sign(text, ToUtf8(InstallerDigest(DigestAlgorithm::Sha256))));
+        testing::WriteBytes(PagePath(), signer.Sign(text, ToUtf8(InstallerDigest(DigestAlgorithm::Sha256))));
     }
 
     testing::TestPublisher publisher_;
@@ -446,6 +603,8 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
     ASSERT_TRUE(WaitForHostWindow());
     const testing::TestPublisher stranger;
     const std::wstring sha256 = InstallerDigest(DigestAlgorithm::Sha256);
+    const UtcSeconds now = std::time(nullptr);
+    constexpr char kOwnFile[] = "MZ of one's own";
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -455,7 +614,23 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
     const std::wstring vouched = UpdaterParameterText(Installer(), newHostDigest_, true, sha256);
     const Case cases[] = {
         {"no page beside the installer", [] {}, vouched,
-         L"更新情報(Kelvane-page.txt)が読めませんでした。インストールを中止しました。"},
+         L"更新情報(" + PagePath() + L")が読めませんでした。インストールを中止しました。"},
+        {"another installer's page beside it",
+         [&] {
+             testing::WriteBytes(folder_ / L"download\\bk265.exe.page.txt",
+                                 publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256)));
+         },
+         vouched, L"更新情報(" + PagePath() + L")が読めませんでした。インストールを中止しました。"},
+        {"an unsigned page", [&] { testing::WriteBytes(PagePath(), PageText("2.70:02700000", newHostDigest_)); }, vouched,
+         L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"a malformed signature",
+         [&] {
+             SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
+             std::string page = testing::ReadBytes(PagePath());
+             page.erase(page.find("sig=") + 4, 2);
+             testing::WriteBytes(PagePath(), page);
+         },
+         vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"an empty fifth argument", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
          UpdaterParameterText(Installer(), newHostDigest_, true, L""), L"使い方が間違っています。"},
         {"an MD5 fifth argument", [&] { SavePage(publisher_, PageText("2.70:02700000", newHostDigest_)); },
@@ -466,21 +641,37 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
         {"a page changed after its signature",
          [&] {
              SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
-             std::string page = testing::ReadBytes(folder_ / L"download\\Kelvane-page.txt");
+             std::string page = testing::ReadBytes(PagePath());
              page[5] = '8';
-             testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt", page);
+             testing::WriteBytes(PagePath(), page);
          },
          vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"a page for another product",
          [&] {
-             testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt",
-                                 publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
-                                                 {.serial = 1000, .product = L"b2-beta"}));
+             testing::WriteBytes(PagePath(), publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                             {.serial = 1000,
+                                                              .product = L"b2-beta",
+                                                              .expires = testing::TestPublisher::CurrentClaims().expires}));
          },
          vouched, L"更新情報が別の製品のためのものです。インストールを中止しました。"},
+        {"a page without an expiry",
+         [&] {
+             testing::WriteBytes(PagePath(), publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                             {.serial = 1000, .product = settings::kProduct}));
+         },
+         vouched, L"更新情報に必要な項目がありません。インストールを中止しました。"},
+        {"an expired page",
+         [&] {
+             testing::WriteBytes(PagePath(),
+                                 publisher_.Sign(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                 {.serial = 1000, .product = settings::kProduct, .expires = now - 3600}));
+         },
+         vouched,
+         L"更新情報の有効期限(" + UtcDateText(now - 3600) + L")が過ぎています(今日: " + UtcDateText(now) +
+             L")。インストールを中止しました。"},
         {"a page without its serial and product",
          [&] {
-             testing::WriteBytes(folder_ / L"download\\Kelvane-page.txt",
+             testing::WriteBytes(PagePath(),
                                  publisher_.SignWithClaimLines(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256)));
          },
          vouched, L"更新情報に必要な項目がありません。インストールを中止しました。"},
@@ -492,15 +683,25 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
         {"a file of one's own beside a genuine page",
          [&] {
              SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
-             testing::WriteBytes(Installer(), "MZ of one's own");
+             testing::WriteBytes(Installer(), kOwnFile);
          },
          UpdaterParameterText(Installer(), newHostDigest_, true, sha256),
+         Installer() + L"...OK\r\nファイル(" + Installer() +
+             L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。"},
+        // The installer must have the page's SHA-256, not the one its caller names.
+        {"a file of one's own beside a genuine page, named by its own digest",
+         [&] {
+             SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
+             testing::WriteBytes(Installer(), kOwnFile);
+         },
+         UpdaterParameterText(Installer(), newHostDigest_, true, UpperHexText(DigestOfBytes(kOwnFile, DigestAlgorithm::Sha256))),
          Installer() + L"...OK\r\nファイル(" + Installer() +
              L")の内容がダウンロードした時と違います。\r\nインストールを中止しました。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ::DeleteFileW((folder_ / L"download\\Kelvane-page.txt").c_str());
+        ::DeleteFileW(PagePath().c_str());
+        ::DeleteFileW((folder_ / L"download\\bk265.exe.page.txt").c_str());
         PlaceInstaller();
         c.arrange();
 

@@ -61,17 +61,24 @@ TEST_P(PastInstallerCleanup, DeletesInstallersOnceTwoExecutablesAreThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PastInstallerCleanup,
-    testing::Values(CleanupCase{"empty folder", {}, {}}, CleanupCase{"only the updater", {L"Kelvanew.exe"}, {L"Kelvanew.exe"}},
-                    CleanupCase{"only one installer", {L"bk270.exe"}, {L"bk270.exe"}},
-                    CleanupCase{"two installers", {L"bk265.exe", L"bk270.exe"}, {}},
-                    CleanupCase{"updater and an installer", {L"Kelvanew.exe", L"bk270.exe"}, {L"Kelvanew.exe"}},
-                    CleanupCase{"updater in any case", {L"KELVANEW.EXE", L"bk265.exe", L"bk270.exe"}, {L"KELVANEW.EXE"}},
-                    CleanupCase{"other files stay",
-                                {L"Kelvane.ini", L"notes.txt", L"bk265.exe", L"bk270.exe"},
-                                {L"Kelvane.ini", L"notes.txt"}},
-                    CleanupCase{"another host's download goes on",
-                                {L"Kelvane-download-212.partial", L"bk265.exe", L"bk270.exe"},
-                                {L"Kelvane-download-212.partial"}}));
+    testing::Values(
+        CleanupCase{"empty folder", {}, {}}, CleanupCase{"only the updater", {L"Kelvanew.exe"}, {L"Kelvanew.exe"}},
+        CleanupCase{"only one installer", {L"bk270.exe"}, {L"bk270.exe"}},
+        CleanupCase{"two installers", {L"bk265.exe", L"bk270.exe"}, {}},
+        CleanupCase{"updater and an installer", {L"Kelvanew.exe", L"bk270.exe"}, {L"Kelvanew.exe"}},
+        CleanupCase{"updater in any case", {L"KELVANEW.EXE", L"bk265.exe", L"bk270.exe"}, {L"KELVANEW.EXE"}},
+        CleanupCase{
+            "other files stay", {L"Kelvane.ini", L"notes.txt", L"bk265.exe", L"bk270.exe"}, {L"Kelvane.ini", L"notes.txt"}},
+        CleanupCase{
+            "each installer's page goes with it", {L"bk265.exe", L"bk265.exe.page.txt", L"bk270.exe", L"bk270.exe.page.txt"}, {}},
+        CleanupCase{
+            "a page stays with its installer", {L"bk270.exe", L"bk270.exe.page.txt"}, {L"bk270.exe", L"bk270.exe.page.txt"}},
+        CleanupCase{"the updater's own name has no page of an installer",
+                    {L"Kelvanew.exe", L"Kelvanew.exe.page.txt", L"bk270.exe", L"bk270.exe.page.txt"},
+                    {L"Kelvanew.exe", L"Kelvanew.exe.page.txt"}},
+        CleanupCase{"another host's download goes on",
+                    {L"Kelvane-download-212.partial", L"bk265.exe", L"bk270.exe"},
+                    {L"Kelvane-download-212.partial"}}));
 
 TEST(PastInstallerCleanup, FoldersNamedLikeInstallersAreNeitherCountedNorTouched) {
     const ScratchFolder folder;

@@ -1,0 +1,10 @@
+// The system's clock as the page claims compare it: seconds since 1970 in UTC.
+#pragma once
+
+#include "manifest/page_claims.h"
+
+namespace kelvane {
+
+UtcSeconds UtcNow() noexcept;
+
+}  // namespace kelvane
