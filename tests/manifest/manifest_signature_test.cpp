@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/errors.h"
+#include "common/utf8_text.h"
 #include "manifest/update_manifest.h"
 
 namespace kelvane {

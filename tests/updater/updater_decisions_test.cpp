@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "common/errors.h"
 #include "common/host_location.h"
+#include "common/utf8_text.h"
 #include "updater/updater_arguments.h"
 #include "updater/updater_parts.h"
 

@@ -16,12 +16,12 @@
 
 #include "common/b2info.h"
 #include "common/code_page_text.h"
-#include "common/errors.h"
 #include "common/file_digest.h"
 #include "common/host_location.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
+#include "common/utf8_text.h"
 #include "tests/support/test_publisher.h"
 #include "tests/updater/updater_run_fixture.h"
 #include "updater/protected_copy.h"

@@ -12,6 +12,7 @@
 #include "common/base64.h"
 #include "common/errors.h"
 #include "common/latin1.h"
+#include "common/utf8_text.h"
 #include "plugin/dialogs/message_dialogs.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/dialogs/dialog_answerer.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "build_settings.h"
-#include "common/errors.h"
+#include "common/utf8_text.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/window/form_fixture.h"
 #include "tests/plugin/window/screenshot.h"
