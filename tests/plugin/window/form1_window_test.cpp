@@ -10,10 +10,11 @@
 #include <stdexcept>
 
 #include "build_settings.h"
+#include "common/unique_handle.h"
 #include "common/utf8_text.h"
+#include "host/window_picture.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/window/form_fixture.h"
-#include "tests/plugin/window/screenshot.h"
 
 namespace kelvane::testing {
 namespace {
@@ -154,14 +155,14 @@ TEST_F(FormTest, TheProgressBarFollowsATransferAndIsFullAtItsEnd) {
 }
 
 TEST_F(FormTest, TheHomePageLabelIsDrawnAsALinkWithTheHandPointer) {
-    HDC dc = ::CreateCompatibleDC(nullptr);
+    const UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
     const auto textColourOf = [&](int id) {
-        ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Control(id)));
-        return ::GetTextColor(dc);
+        ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()),
+                       reinterpret_cast<LPARAM>(Control(id)));
+        return ::GetTextColor(dc.get());
     };
     EXPECT_EQ(textColourOf(Label3), RGB(0, 0, 255));
     EXPECT_EQ(textColourOf(Label2), ::GetSysColor(COLOR_WINDOWTEXT));
-    ::DeleteDC(dc);
 
     EXPECT_TRUE(::SendMessageW(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Control(Label3)),
                                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
@@ -241,11 +242,14 @@ TEST_F(FormTest, NothingOfTheWindowIsLeftOnceTheObjectIsGone) {
     PumpMessages();
 }
 
+// Into the test run's screenshot folder in the build tree, for a person to look at.
 void SaveScreenshot(TForm1& form, const wchar_t* name) {
     ::RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages();
-    const std::wstring path = ScreenshotFolder() + L"/" + name;
-    SaveWindowScreenshot(form.Handle(), path);
+    const std::wstring folder = KELVANE_SCREENSHOT_DIR;
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + L"/" + name;
+    ASSERT_TRUE(SaveWindowPicture(form.Handle(), path));
     EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
 
