@@ -126,11 +126,11 @@ void SavePage(const std::wstring& folder, std::wstring_view manifestText) {
 
 void CheckRun::DownloadVerifyAndHandOff() {
     if (!manifest_.DownloadPath.empty()) ::DeleteFileW(manifest_.DownloadPath.c_str());
-    if (formVisible_) {
+    if (window_.KeptHidden()) {
         window_.Show();  // shows the settings, which a running check hides again
         window_.ShowSettings(false);
     }
-    formVisible_ = false;
+    window_.StopKeepingHidden();
     window_.SetProgress(0);
     LetMessagesThrough();
     window_.SetStageStyle(0, StageStyle::Plain, StageMark::Finished);
