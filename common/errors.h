@@ -33,7 +33,4 @@ std::wstring QuotedInMessage(std::wstring_view value);
 std::wstring InvalidIntegerMessage(std::wstring_view text);
 std::wstring InvalidBooleanMessage(std::wstring_view text);
 
-// UTF-8 of a wide text (UTF-16 on Windows, UTF-32 elsewhere); for logs and what().
-std::string ToUtf8(std::wstring_view text);
-
 }  // namespace kelvane

@@ -61,8 +61,15 @@ struct FileHandleTraits {
     static void close(pointer handle) noexcept { ::CloseHandle(handle); }
 };
 
+struct ActivationContextTraits {
+    using pointer = HANDLE;
+    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(pointer handle) noexcept { ::ReleaseActCtx(handle); }
+};
+
 namespace detail {
 inline void DeleteGdiObject(HGDIOBJ object) noexcept { ::DeleteObject(object); }
+inline void ReleaseScreenDc(HDC dc) noexcept { ::ReleaseDC(nullptr, dc); }
 }  // namespace detail
 
 using UniqueHandleObject = UniqueHandle<NullHandleTraits<HANDLE, &::CloseHandle>>;  // processes, events
@@ -72,7 +79,10 @@ using UniqueRegKey = UniqueHandle<NullHandleTraits<HKEY, &::RegCloseKey>>;
 using UniqueModule = UniqueHandle<NullHandleTraits<HMODULE, &::FreeLibrary>>;
 using UniqueLocalMemory = UniqueHandle<NullHandleTraits<HLOCAL, &::LocalFree>>;
 using UniqueGdiObject = UniqueHandle<NullHandleTraits<HGDIOBJ, &detail::DeleteGdiObject>>;
+using UniqueScreenDc = UniqueHandle<NullHandleTraits<HDC, &detail::ReleaseScreenDc>>;  // GetDC(nullptr)
+using UniqueMemoryDc = UniqueHandle<NullHandleTraits<HDC, &::DeleteDC>>;               // CreateCompatibleDC
 using UniqueIcon = UniqueHandle<NullHandleTraits<HICON, &::DestroyIcon>>;
 using UniqueWindow = UniqueHandle<NullHandleTraits<HWND, &::DestroyWindow>>;
+using UniqueActivationContext = UniqueHandle<ActivationContextTraits>;
 
 }  // namespace kelvane

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/errors.h"
+#include "common/utf8_text.h"
 
 namespace kelvane::standin {
 namespace {

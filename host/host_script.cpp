@@ -10,6 +10,7 @@
 #include "host/host_report.h"
 #include "host/plugin_host.h"
 #include "host/thread_windows.h"
+#include "host/window_picture.h"
 
 namespace kelvane::standin {
 namespace {

@@ -69,8 +69,6 @@ void LoadPlugins(const std::wstring& folder) {
     } while (::FindNextFileW(search.get(), &entry));
 }
 
-const std::vector<LoadedPlugin>& Plugins() { return plugins; }
-
 void CallOnStart() { CallEach(L"BKC_OnStart", &PluginEntryPoints::OnStart); }
 void CallOnExit() { CallEach(L"BKC_OnExit", &PluginEntryPoints::OnExit); }
 void CallOnMenuInit(HWND window, HMENU menu, int menuType) {

@@ -29,7 +29,6 @@ struct LoadedPlugin {
 
 // Loads every "*.dll" of the folder; a library that refuses to load is reported and left out.
 void LoadPlugins(const std::wstring& folder);
-const std::vector<LoadedPlugin>& Plugins();
 
 // Each call is made on every loaded plug-in that exports the entry point.
 void CallOnStart();

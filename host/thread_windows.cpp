@@ -1,8 +1,6 @@
 #include "host/thread_windows.h"
 
-#include <objidl.h>
 #include <commctrl.h>
-#include <gdiplus.h>
 
 #include <algorithm>
 #include <string>
@@ -96,32 +94,6 @@ HWND FindChildByText(HWND parent, const std::wstring& text) {
     return nullptr;
 }
 
-// The PNG encoder of GDI+, whose class id is fixed.
-constexpr CLSID kPngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-
-class GdiplusSession {
-public:
-    GdiplusSession() {
-        const Gdiplus::GdiplusStartupInput input;
-        ok_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusSession() {
-        if (ok_) Gdiplus::GdiplusShutdown(token_);
-    }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    ULONG_PTR token_ = 0;
-    bool ok_ = false;
-};
-
-void ReleaseScreen(HDC dc) noexcept { ::ReleaseDC(nullptr, dc); }
-void DeleteMemoryDc(HDC dc) noexcept { ::DeleteDC(dc); }
-using UniqueScreenDc = UniqueHandle<NullHandleTraits<HDC, &ReleaseScreen>>;
-using UniqueMemoryDc = UniqueHandle<NullHandleTraits<HDC, &DeleteMemoryDc>>;
-
 }  // namespace
 
 void ReportThreadWindows(HWND hostWindow) {
@@ -160,28 +132,6 @@ bool AnswerDialog(HWND dialog, const std::wstring& buttonCaption, bool tickCheck
     }
     ::PostMessageW(button, BM_CLICK, 0, 0);
     return true;
-}
-
-bool SaveWindowPicture(HWND window, const std::wstring& path) {
-    RECT frame;
-    if (!::GetWindowRect(window, &frame)) return false;
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-
-    const UniqueScreenDc screen(::GetDC(nullptr));
-    const UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
-    const UniqueGdiObject picture(::CreateCompatibleBitmap(screen.get(), width, height));
-    if (!screen || !memory || !picture) return false;
-    const HGDIOBJ previous = ::SelectObject(memory.get(), picture.get());
-    const bool copied = ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), frame.left, frame.top, SRCCOPY);
-    ::SelectObject(memory.get(), previous);
-    if (!copied) return false;
-
-    const GdiplusSession gdiplus;
-    if (!gdiplus.ok()) return false;
-    Gdiplus::Bitmap bitmap(static_cast<HBITMAP>(picture.get()), nullptr);
-    return bitmap.Save(path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;
 }
 
 }  // namespace kelvane::standin

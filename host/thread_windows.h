@@ -24,7 +24,4 @@ HWND FindAnyThreadWindow(const std::wstring& caption);
 // buttonCaption. False when the dialog has no such button.
 bool AnswerDialog(HWND dialog, const std::wstring& buttonCaption, bool tickCheckBox);
 
-// The window as it appears on the screen, saved as PNG. False when it cannot be captured.
-bool SaveWindowPicture(HWND window, const std::wstring& path);
-
 }  // namespace kelvane::standin

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "common/ascii_text.h"
-#include "common/errors.h"
+#include "common/utf8_text.h"
 
 namespace kelvane {
 namespace {

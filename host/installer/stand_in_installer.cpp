@@ -20,9 +20,9 @@
 
 #include "common/boundary.h"
 #include "common/environment_variable.h"
-#include "common/errors.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "common/utf8_text.h"
 #include "common/win32_error.h"
 
 namespace {

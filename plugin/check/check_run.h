@@ -14,12 +14,11 @@ namespace kelvane {
 
 class CheckRun {
 public:
-    CheckRun(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible, UpdateManifest& manifest,
+    CheckRun(CheckWindow& window, const CheckFolders& folders, bool timerCheck, UpdateManifest& manifest,
              HttpConnection& connection, const CancelSignal& cancel)
         : window_(window),
           folders_(folders),
           timerCheck_(timerCheck),
-          formVisible_(formVisible),
           manifest_(manifest),
           connection_(connection),
           cancel_(cancel) {}
@@ -64,7 +63,6 @@ private:
     CheckWindow& window_;
     const CheckFolders& folders_;
     const bool timerCheck_;
-    bool& formVisible_;
     UpdateManifest& manifest_;
     HttpConnection& connection_;
     const CancelSignal& cancel_;

@@ -46,6 +46,10 @@ public:
     virtual bool PeriodicCheckOn() const = 0;
     // The installer is to run without its screens.
     virtual bool SilentInstallChosen() const = 0;
+    // A check the periodic trigger started keeps the window hidden until the check needs the
+    // user; the check ends that when it shows the window or cannot fetch the page.
+    virtual bool KeptHidden() const noexcept = 0;
+    virtual void StopKeepingHidden() noexcept = 0;
 
     // The owner of what the check opens and starts: web pages and the updater.
     virtual HWND ApplicationWindow() const noexcept = 0;

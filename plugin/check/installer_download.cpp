@@ -130,11 +130,11 @@ void CheckRun::DownloadVerifyAndHandOff() {
         ::DeleteFileW(manifest_.DownloadPath.c_str());
         ::DeleteFileW(SavedPagePath(manifest_.DownloadPath).c_str());
     }
-    if (formVisible_) {
+    if (window_.KeptHidden()) {
         window_.Show();  // shows the settings, which a running check hides again
         window_.ShowSettings(false);
     }
-    formVisible_ = false;
+    window_.StopKeepingHidden();
     window_.SetProgress(0);
     LetMessagesThrough();
     window_.SetStageStyle(0, StageStyle::Plain, StageMark::Finished);

@@ -66,10 +66,10 @@ void UpdateCheck::Cancel() noexcept {
     connection_.Cancel();
 }
 
-void UpdateCheck::Run(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible) noexcept {
+void UpdateCheck::Run(CheckWindow& window, const CheckFolders& folders, bool timerCheck) noexcept {
     if (running_ || cancel_.Cancelled()) return;
     running_ = true;
-    CheckRun run(window, folders, timerCheck, formVisible, manifest_, connection_, cancel_);
+    CheckRun run(window, folders, timerCheck, manifest_, connection_, cancel_);
     try {
         run.CheckForUpdate();
     } catch (const OperationCancelled&) {
@@ -162,7 +162,7 @@ bool CheckRun::FetchManifest() {
         page = connection_.GetText(ManifestPageAddress());
     } catch (const HttpError&) {
         EndIdle(check_text::kConnectionFailed);
-        formVisible_ = false;
+        window_.StopKeepingHidden();
         return false;
     }
     manifestText_ = DecodeManifestPage(page, settings::kScramblerKey);

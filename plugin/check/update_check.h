@@ -29,17 +29,14 @@ public:
 
     // Runs one check to its end: the window is left as the ending says, and every failure is a
     // line in its status text (or a dialog, where the user must hear of it). timerCheck is
-    // taken once, now; formVisible (the window kept hidden by a timer check) is read and
-    // cleared as the check goes. While a check runs, a second one does not start. Raises nothing.
-    void Run(CheckWindow& window, const CheckFolders& folders, bool timerCheck, bool& formVisible) noexcept;
+    // taken once, now. While a check runs, a second one does not start. Raises nothing.
+    void Run(CheckWindow& window, const CheckFolders& folders, bool timerCheck) noexcept;
 
     bool Running() const noexcept { return running_; }
 
     // The host is closing: a running check unwinds at once and silently, at its next wait or
     // prompt; it writes nothing more, asks nothing more and starts nothing. Final.
     void Cancel() noexcept;
-
-    const UpdateManifest& Manifest() const noexcept { return manifest_; }
 
 private:
     UpdateManifest manifest_;

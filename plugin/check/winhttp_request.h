@@ -9,11 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "common/unique_handle.h"
+#include "common/winhttp_handles.h"
 
 namespace kelvane {
-
-using UniqueInternet = UniqueHandle<NullHandleTraits<HINTERNET, &::WinHttpCloseHandle>>;
 
 // An HttpError for a failed operation on the address, with the reason the system's code gives.
 [[noreturn]] void ThrowRequestError(const std::wstring& url, const wchar_t* operation, DWORD code);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "build_settings.h"
 #include "common/b2info.h"
@@ -102,13 +103,13 @@ void StartPlugin() {
     Form1.reset();
     Form1 = std::make_unique<TForm1>(pluginModule);
     TForm1& form = *Form1;
-    form.TempPath = TempPathBeside(GetModulePath());
-    form.AppPath = PrepareAppPath(form.TempPath);
-    form.IniRead();
-    if (!form.CheckBox1Checked()) form.SetIntervalControlsEnabled(false);
+    std::wstring tempPath = TempPathBeside(GetModulePath());
+    const std::wstring appPath = PrepareAppPath(tempPath);
+    form.SetWorkingFolders(std::move(tempPath), appPath);
+    form.IniRead();  // its tick handler sets the interval's controls
     form.SetVersionCaption(std::wstring(L"Ver.") + settings::kPluginVersionText);
     minuteCounter = 0;
-    if (form.CheckBox2Checked() && FolderExists(form.AppPath)) RemovePastInstallers(form.AppPath);
+    if (form.RemovesPastInstallers() && FolderExists(appPath)) RemovePastInstallers(appPath);
 }
 
 // One check at a time: while one runs (its waits let the host call us meanwhile), the check
@@ -116,11 +117,11 @@ void StartPlugin() {
 void RunCheckCommand(TForm1& form) {
     const bool startsCheck = !form.CheckRunning();
     if (startsCheck) {
-        form.B2TimeProc = false;
+        form.ResetCheckOrigin();
         form.ShowStageDisplay(true);
     }
     form.Show();
-    if (startsCheck) form.ClickButton2();
+    if (startsCheck) form.ClickCheck();
 }
 
 void WINAPI OnMenuCommand(HWND, int commandId) noexcept {
@@ -204,7 +205,7 @@ int WINAPI BKC_OnPlugInSetup(HWND) {
         RaiseInjectedFault(L"BKC_OnPlugInSetup");
         TForm1& form = StartedForm();
         if (!form.CheckRunning()) {
-            form.B2TimeProc = false;
+            form.ResetCheckOrigin();
             form.ShowStageDisplay(false);
         }
         form.Show();

@@ -12,14 +12,14 @@ namespace {
 // A check that runs, a latched timer check and periodic checking off all keep the trigger off.
 bool GuardsPass(const TForm1& form) noexcept {
     try {
-        return form.Button2Enabled() && !form.FormVisible && form.CheckBox1Checked() && !form.CheckRunning();
+        return form.CheckEnabled() && !form.TimerCheckKeepsHidden() && form.PeriodicCheckOn() && !form.CheckRunning();
     } catch (...) {
         return false;
     }
 }
 
 bool IsDue(const TForm1& form) {
-    const std::wstring checkTime = SettingsFile(form.AppPath).Read(kCheckTimeSetting);
+    const std::wstring checkTime = SettingsFile(form.SettingsFolder()).Read(kCheckTimeSetting);
     return IsCheckDue(form.ComboBox1Text(), checkTime, FileDateStamp(Today()));
 }
 
@@ -30,9 +30,7 @@ void OnEveryMinute(TForm1& form, int32_t& minuteCounter) {
     if (minuteCounter < INT32_MAX) ++minuteCounter;
     if (minuteCounter < 2) return;
     if (!IsDue(form) || !DrawStartsCheck(DrawForCheck())) return;
-    form.B2TimeProc = true;
-    form.FormVisible = true;
-    form.ClickButton2();
+    form.StartTimerCheck();
 }
 
 }  // namespace kelvane

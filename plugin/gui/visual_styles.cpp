@@ -8,13 +8,6 @@
 namespace kelvane {
 namespace {
 
-struct ActivationContextTraits {
-    using pointer = HANDLE;
-    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(pointer handle) noexcept { ::ReleaseActCtx(handle); }
-};
-using UniqueActivationContext = UniqueHandle<ActivationContextTraits>;
-
 constexpr WORD kIsolationManifestId = 2;
 
 UniqueActivationContext g_context;

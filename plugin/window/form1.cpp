@@ -7,7 +7,6 @@
 
 #include "build_settings.h"
 #include "common/errors.h"
-#include "common/integer_text.h"
 #include "common/win32_error.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/check/update_check.h"
@@ -15,9 +14,6 @@
 #include "plugin/dialogs/message_dialogs.h"
 #include "plugin/gui/visual_styles.h"
 #include "plugin/gui/window_fonts.h"
-#include "plugin/settings/password_protection.h"
-#include "plugin/settings/setting_values.h"
-#include "plugin/settings/settings_file.h"
 #include "plugin/window/form1_controls.h"
 #include "plugin/window/form1_layout.h"
 #include "plugin/window/keyboard_navigation.h"
@@ -37,32 +33,11 @@ constexpr UINT kReleaseMessage = WM_APP + 1;
 constexpr int kEnvelopeIconId = 100;
 constexpr COLORREF kLinkColour = RGB(0, 0, 255);
 constexpr int kShowCommand = SW_SHOW;
-// A protected password that no longer unprotects is never taken as the password itself.
-constexpr wchar_t kDamagedPasswordLine[] = L"保存されたプロキシのパスワードを読み取れないため、空にしました。";
-// Yes and No, the question icon, on top of every window.
-constexpr UINT kQuestionStyle = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
-static_assert(kQuestionStyle == 0x40024);
 constexpr int kLabel2Width = 46;
 // Between the version and the home page link: the laid-out 10 pixels, or more when the version
 // label has grown with a wider font.
 constexpr int kVersionLinkGap = 10;
 constexpr const wchar_t* kSavedMessage = L"設定を保存しました。";
-
-// A value that cannot be converted takes its key's default, with the reason left in the status
-// text: starting the plug-in never fails because of the settings file.
-template <class Convert>
-auto ReadConverted(const SettingsFile& file, const SettingKey& setting, Convert convert, TForm1& form) {
-    try {
-        return convert(file.Read(setting));
-    } catch (const ConversionError& error) {
-        form.AppendStatusLine(error.message());
-        return convert(setting.defaultValue);
-    }
-}
-
-bool ReadBoolean(const SettingsFile& file, const SettingKey& setting, TForm1& form) {
-    return ReadConverted(file, setting, ToBoolean, form);
-}
 
 }  // namespace
 
@@ -112,6 +87,13 @@ void TForm1::CreateControls() {
 
 void TForm1::FormCreate() { RegisterConfirmationDialog(ConfirmationStoreKey()); }
 
+void TForm1::SetWorkingFolders(std::wstring tempPath, std::wstring appPath) {
+    TempPath = std::move(tempPath);
+    AppPath = std::move(appPath);
+}
+
+const std::wstring& TForm1::SettingsFolder() const noexcept { return AppPath; }
+
 bool TForm1::Visible() const noexcept { return Handle() && ::IsWindowVisible(Handle()); }
 
 HWND TForm1::Control(int id) const noexcept { return controls_->handles[id]; }
@@ -140,49 +122,6 @@ void TForm1::CenterOnWorkArea() {
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// ---- Settings ------------------------------------------------------------------------------
-
-// Each value is applied before the next key is read.
-void TForm1::IniRead() {
-    const SettingsFile file(AppPath);
-    SetText(LabeledEdit1, file.Read(kProxySetting));
-    SetText(LabeledEdit2, file.Read(kPortSetting));
-    SetText(LabeledEdit3, file.Read(kUserSetting));
-    const StoredPassword password = UnprotectPassword(file.Read(kPassSetting));
-    SetText(LabeledEdit4, password.password);
-    if (password.damaged) AppendStatusLine(kDamagedPasswordLine);
-    SetChecked(CheckBox1, ReadBoolean(file, kEveryCheckSetting, *this));
-    CheckBox1Click();  // as a tick changed by code
-    SetInterval(ReadConverted(file, kDayCheckSetting, ToInt32, *this));
-    SetChecked(CheckBox2, ReadBoolean(file, kOldExeEraseSetting, *this));
-    SetChecked(CheckBox3, ReadBoolean(file, kSilentSetting, *this));
-}
-
-// The check's own keys, CheckTime and Confirm, are left as they are.
-void TForm1::SaveSettings() {
-    const SettingsFile file(AppPath);
-    file.Write(kProxySetting, ProxyHost());
-    file.Write(kPortSetting, ProxyPort());
-    file.Write(kUserSetting, ProxyUser());
-    file.Write(kPassSetting, ProtectPassword(ProxyPassword()));
-    file.Write(kEveryCheckSetting, BooleanText(CheckBox1Checked()));
-    file.Write(kDayCheckSetting, std::to_wstring(Interval()));
-    file.Write(kOldExeEraseSetting, BooleanText(CheckBox2Checked()));
-    file.Write(kSilentSetting, BooleanText(CheckBox3Checked()));
-}
-
-int TForm1::Interval() const {
-    const LRESULT chosen = ::SendMessageW(Control(ComboBox1), CB_GETCURSEL, 0, 0);
-    return chosen == CB_ERR ? -1 : static_cast<int>(chosen);
-}
-
-// An index outside the list leaves no entry chosen.
-void TForm1::SetInterval(int index) {
-    HWND comboBox = Control(ComboBox1);
-    const LRESULT count = ::SendMessageW(comboBox, CB_GETCOUNT, 0, 0);
-    ::SendMessageW(comboBox, CB_SETCURSEL, index >= 0 && index < count ? index : -1, 0);
-}
-
 // ---- Handlers ------------------------------------------------------------------------------
 
 void TForm1::FormShow() { ShowSettings(true); }
@@ -194,7 +133,21 @@ void TForm1::Button1Click() {
     ShowPlainMessage(kSavedMessage);
 }
 
-void TForm1::Button2Click() { check_->Run(*this, {AppPath, TempPath}, B2TimeProc, FormVisible); }
+void TForm1::Button2Click() { check_->Run(*this, {AppPath, TempPath}, B2TimeProc); }
+
+void TForm1::ResetCheckOrigin() noexcept { B2TimeProc = false; }
+
+void TForm1::ClickCheck() { ClickButton2(); }
+
+void TForm1::StartTimerCheck() {
+    B2TimeProc = true;
+    FormVisible = true;
+    ClickButton2();
+}
+
+bool TForm1::TimerCheckKeepsHidden() const noexcept { return FormVisible; }
+
+bool TForm1::CheckEnabled() const { return Button2Enabled(); }
 
 bool TForm1::CheckRunning() const noexcept { return check_->Running(); }
 
@@ -280,24 +233,15 @@ void TForm1::SetIntervalControlsEnabled(bool enabled) {
     ::EnableWindow(Control(ComboBox1), enabled);
 }
 
-std::wstring TForm1::ComboBox1Text() const {
-    HWND comboBox = Control(ComboBox1);
-    const LRESULT chosen = ::SendMessageW(comboBox, CB_GETCURSEL, 0, 0);
-    if (chosen == CB_ERR) return {};
-    const LRESULT length = ::SendMessageW(comboBox, CB_GETLBTEXTLEN, chosen, 0);
-    if (length == CB_ERR) return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    ::SendMessageW(comboBox, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
 void TForm1::SetCheckEnabled(bool enabled) { SetButton2Enabled(enabled); }
 void TForm1::TransferStarted(std::int64_t expectedTotal) { IdHTTP1WorkBegin(expectedTotal); }
 void TForm1::TransferProgressed(std::int64_t countSoFar) { IdHTTP1Work(countSoFar); }
 void TForm1::TransferEnded() { IdHTTP1WorkEnd(); }
 bool TForm1::PeriodicCheckOn() const { return CheckBox1Checked(); }
 bool TForm1::SilentInstallChosen() const { return CheckBox3Checked(); }
+bool TForm1::KeptHidden() const noexcept { return FormVisible; }
+void TForm1::StopKeepingHidden() noexcept { FormVisible = false; }
+bool TForm1::RemovesPastInstallers() const { return CheckBox2Checked(); }
 
 std::wstring TForm1::ProxyHost() const { return Text(LabeledEdit1); }
 std::wstring TForm1::ProxyPort() const { return Text(LabeledEdit2); }
@@ -305,20 +249,6 @@ std::wstring TForm1::ProxyUser() const { return Text(LabeledEdit3); }
 std::wstring TForm1::ProxyPassword() const { return Text(LabeledEdit4); }
 
 HWND TForm1::ApplicationWindow() const noexcept { return Handle(); }
-
-// ---- Prompts -------------------------------------------------------------------------------
-
-int TForm1::AskYesNo(const std::wstring& text, const std::wstring& caption) {
-    return ::MessageBoxW(ApplicationWindow(), text.c_str(), caption.c_str(), kQuestionStyle);
-}
-
-int TForm1::AskToInstall(const std::wstring& text) {
-    return DsaDialogs().ShowDialog(kConfirmDialogId, {DialogType::Confirmation, text, {kYesButton, kNoButton}, IDYES, IDNO, {}});
-}
-
-void TForm1::ShowPlainDialog(std::wstring_view text) { ShowPlainMessage(text); }
-
-void TForm1::ShowErrorDialog(std::wstring_view text) { ShowErrorMessage(text); }
 
 void TForm1::SetChecked(int id, bool checked) {
     ::SendMessageW(Control(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

@@ -14,8 +14,6 @@ public:
     WindowClassRegistration(const WindowClassRegistration&) = delete;
     WindowClassRegistration& operator=(const WindowClassRegistration&) = delete;
 
-    const wchar_t* Name() const noexcept { return name_; }
-
 private:
     HINSTANCE module_;
     const wchar_t* name_;

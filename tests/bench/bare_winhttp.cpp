@@ -4,13 +4,11 @@
 
 #include <vector>
 
-#include "common/unique_handle.h"
 #include "common/win32_error.h"
+#include "common/winhttp_handles.h"
 
 namespace kelvane::bench {
 namespace {
-
-using UniqueInternet = UniqueHandle<NullHandleTraits<HINTERNET, &::WinHttpCloseHandle>>;
 
 UniqueInternet Opened(HINTERNET handle, const wchar_t* operation) {
     if (!handle) throw Win32Error(operation);

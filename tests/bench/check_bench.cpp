@@ -24,6 +24,7 @@
 #include "tests/bench/figures.h"
 #include "tests/bench/file_sink.h"
 #include "tests/bench/stopwatch.h"
+#include "tests/plugin/window/form1_test_access.h"
 #include "tests/support/internet_settings.h"
 
 namespace kelvane::bench {
@@ -73,7 +74,8 @@ std::filesystem::path DataFolder() {
 std::unique_ptr<TForm1> ShownWindow() {
     SetPluginModule(::GetModuleHandleW(nullptr));
     auto form = std::make_unique<TForm1>(::GetModuleHandleW(nullptr));
-    form->AppPath = form->TempPath = DataFolder().wstring() + L"\\";
+    const std::wstring folder = DataFolder().wstring() + L"\\";
+    form->SetWorkingFolders(folder, folder);
     form->ShowStageDisplay(true);
     form->Show();
     HandlePendingMessages();
@@ -82,9 +84,10 @@ std::unique_ptr<TForm1> ShownWindow() {
 
 double CheckMs(TForm1& form) {
     HandlePendingMessages();
-    const double elapsed = MillisecondsOf([&] { ::SendMessageW(form.Control(form1::Button2), BM_CLICK, 0, 0); });
-    if (form.StatusText() != check_text::UpToDate(kNewestHostDisplay, form.CheckBox1Checked()))
-        throw std::runtime_error("the check did not end up to date: " + ToCodePage(form.StatusText(), CP_UTF8));
+    const Form1TestAccess look(form);
+    const double elapsed = MillisecondsOf([&] { ::SendMessageW(look.Control(form1::Button2), BM_CLICK, 0, 0); });
+    if (look.StatusText() != check_text::UpToDate(kNewestHostDisplay, form.PeriodicCheckOn()))
+        throw std::runtime_error("the check did not end up to date: " + ToCodePage(look.StatusText(), CP_UTF8));
     return elapsed;
 }
 

@@ -9,8 +9,9 @@
 
 #include <cstdlib>
 
-#include "common/errors.h"
+#include "common/environment_variable.h"
 #include "common/unique_handle.h"
+#include "common/utf8_text.h"
 #include "tests/support/wine_test_support.h"
 
 namespace kelvane {
@@ -96,9 +97,9 @@ TEST(GetModulePath, NamesTheModuleThroughTheAnsiCodePage) {
 }
 
 TEST(GetSpecialFolder, EndsWithADelimiter) {
-    const wchar_t* appData = _wgetenv(L"APPDATA");
-    ASSERT_NE(appData, nullptr);
-    EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA), std::wstring(appData) + L"\\");
+    const std::wstring appData = EnvironmentVariable(L"APPDATA");
+    ASSERT_FALSE(appData.empty());
+    EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA), appData + L"\\");
     const std::wstring windows = GetSpecialFolder(CSIDL_WINDOWS);
     EXPECT_EQ(windows.back(), L'\\');
     EXPECT_EQ(windows.find(L"\\\\"), std::wstring::npos);

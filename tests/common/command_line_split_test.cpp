@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/errors.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
+#include "common/utf8_text.h"
 
 namespace kelvane {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/errors.h"
 #include "common/unique_handle.h"
+#include "common/utf8_text.h"
 #include "common/win32_error.h"
 #include "tests/support/wine_test_support.h"
 

@@ -1,4 +1,5 @@
 #include "common/integer_text.h"
+#include "common/utf8_text.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "common/b2info.h"
-#include "common/errors.h"
 #include "common/unique_handle.h"
+#include "common/utf8_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "common/errors.h"
+#include "common/utf8_text.h"
 
 namespace kelvane {
 namespace {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/errors.h"
+#include "common/utf8_text.h"
 
 namespace kelvane {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "common/b2info.h"
 #include "common/errors.h"
+#include "common/utf8_text.h"
 #include "common/win32_error.h"
 #include "tests/support/wine_test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/errors.h"
+#include "common/utf8_text.h"
 
 namespace kelvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/errors.h"
+#include "common/utf8_text.h"
 #include "manifest/update_manifest.h"
 
 namespace kelvane {
@@ -38,6 +38,10 @@ TEST(ManifestSignature, AnythingElseIsAbsentOrMalformed) {
         {"the signature line moved up", kBody + kSignatureLine + kSha256Line, SignatureForm::Malformed},
         {"a line between them", kBody + kSha256Line + L"b2md5=1\r\n" + kSignatureLine, SignatureForm::Malformed},
         {"two signature lines", kBody + kSha256Line + kSignatureLine + kSignatureLine, SignatureForm::Malformed},
+        // An extra key line before the final pair: the last lines alone look signed.
+        {"an extra signature line before the pair", kBody + kSignatureLine + kSha256Line + kSignatureLine,
+         SignatureForm::Malformed},
+        {"an extra digest line before the pair", kBody + kSha256Line + kSha256Line + kSignatureLine, SignatureForm::Malformed},
         {"no digest line", kBody + kSignatureLine, SignatureForm::Malformed},
         {"only a digest line", kBody + kSha256Line, SignatureForm::Malformed},
         {"lower case", kBody + kSha256Line + lowerSignature, SignatureForm::Malformed},

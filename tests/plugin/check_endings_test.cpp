@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "build_settings.h"
+#include "common/latin1.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/check_fixture.h"
 
@@ -22,8 +23,6 @@ const std::wstring kFirstLineCurrent = L"plain:current,plain:none,plain:none,pla
 const std::wstring kPeriodicSentence = L"\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。";
 const std::wstring kReleaseNotesPrompt =
     L"Becky!の最新Ver.2.70が出ているようです。\r\nReadMeを表示しますか？\r\n\r\n(上記のVer表記は実際のVer表記と多少異なります。)";
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 class CheckEndings : public CheckTest {};
 
@@ -101,7 +100,7 @@ TEST_F(CheckEndings, ADeclineWithTheTickKeepsTimerChecksQuietButTheUsersOwnCheck
         << run.Text();
     ExpectWindow(run,
                  {.settingsShown = true, .checkEnabled = true, .stageShown = false, .status = L"インストールを中止しました。"});
-    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), WidenLatin1(kNewHostNumber));
     EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
     EXPECT_EQ(ConfirmationRecord(), (std::pair{1, IDNO}));
 
@@ -147,7 +146,8 @@ TEST_P(ReleaseNotes, AreOpenedOnYesOnlyWhenTheyAreAWebPage) {
     const RecordedWebAddresses addresses(sandbox->Root() / L"opened.txt");
     RunMenuCheck({Answer(kReleaseNotesCaption, kYes), Answer(kInstallCaption, kNo)});
 
-    EXPECT_EQ(GetParam().opened ? addresses.Opened() : addresses.OpenedByNow(), GetParam().opened ? Wide(readme) + L"\n" : L"");
+    EXPECT_EQ(GetParam().opened ? addresses.Opened() : addresses.OpenedByNow(),
+              GetParam().opened ? WidenLatin1(readme) + L"\n" : L"");
     ::Sleep(GetParam().opened ? 0 : 1500);  // a program would have started by now
     EXPECT_FALSE(fs::exists(program.parent_path() / L"updater-command-line.txt")) << readme;
 }
@@ -181,12 +181,12 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     const fs::path saved = AppPath() / L"bk270.exe";
     EXPECT_EQ(ReadFileBytes(saved), installer);
     EXPECT_THAT(UpdaterCommandLine(), EndsWith(L"\"" + saved.wstring() + L"\" \"00112233445566778899AABBCCDDEEFF\" install " +
-                                               GetParam().silentArgument + L" \"" + Wide(installerDigest) + L"\""));
+                                               GetParam().silentArgument + L" \"" + WidenLatin1(installerDigest) + L"\""));
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe", L"bk270.exe", L"bk270.exe.page.txt",
                                                            L"updater-command-line.txt"}));
     EXPECT_EQ(ReadFileBytes(AppPath() / L"bk270.exe.page.txt"), page.Text()) << "the page as decoded, for the updater";
     EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
-    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), WidenLatin1(kNewHostNumber));
 }
 
 INSTANTIATE_TEST_SUITE_P(Silent, HandOff, ::testing::Values(HandOffCase{L"-1", L"S"}, HandOffCase{L"0", L"\"\""}));
@@ -303,10 +303,11 @@ TEST_F(CheckEndings, ADeadMirrorIsTriedThreeTimesThenTheDownloadIsGivenUp) {
 
     EXPECT_EQ(AnsweredDialogs(run).back(),
               (std::pair<std::wstring, std::wstring>{kPlainCaption, L"なんらかの問題でダウンロードできませんでした。"}));
-    ExpectWindow(run, {.settingsShown = false,
-                       .checkEnabled = false,
-                       .stageLines = L"plain:finished,bold:current,plain:none,plain:none",
-                       .status = Wide(mirror) + L"をダウンロード中です。\r\nなんらかの問題でダウンロードできませんでした。"});
+    ExpectWindow(run,
+                 {.settingsShown = false,
+                  .checkEnabled = false,
+                  .stageLines = L"plain:finished,bold:current,plain:none,plain:none",
+                  .status = WidenLatin1(mirror) + L"をダウンロード中です。\r\nなんらかの問題でダウンロードできませんでした。"});
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 3u);
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
 }

@@ -6,8 +6,8 @@
 #include "build_settings.h"
 #include "common/code_page_text.h"
 #include "common/environment_variable.h"
-#include "common/errors.h"
 #include "common/file_digest.h"
+#include "common/utf8_text.h"
 #include "manifest/manifest_page.h"
 #include "plugin/window/form1_controls.h"
 

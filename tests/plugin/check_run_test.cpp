@@ -46,6 +46,8 @@ public:
     std::wstring ProxyPassword() const override { return L""; }
     bool PeriodicCheckOn() const override { return true; }
     bool SilentInstallChosen() const override { return true; }
+    bool KeptHidden() const noexcept override { return false; }
+    void StopKeepingHidden() noexcept override {}
     HWND ApplicationWindow() const noexcept override { return nullptr; }
     int AskYesNo(const std::wstring&, const std::wstring&) override { return IDNO; }
     int AskToInstall(const std::wstring&) override { return IDYES; }
@@ -71,8 +73,7 @@ TEST_F(CheckRunTest, AnInstallerThatCannotBeReadIsReportedAndNothingStarts) {
     const std::wstring saved = folder + L"bk270.exe";
     LockingWindow window(saved);
     UpdateCheck check;
-    bool formVisible = false;
-    check.Run(window, {folder, folder}, false, formVisible);
+    check.Run(window, {folder, folder}, false);
 
     EXPECT_EQ(window.errors, (std::vector<std::wstring>{saved + L"\r\nファイルが開けませんでした。"}));
     EXPECT_TRUE(window.dialogs.empty());

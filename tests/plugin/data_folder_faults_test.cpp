@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "common/latin1.h"
 #include "tests/plugin/check_fixture.h"
 #include "tests/plugin/linux_mounts.h"
 
@@ -20,8 +21,6 @@ const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kNotSaved = L"インストーラーを保存できませんでした";
 const std::wstring kIniNotWritten = L"Kelvane.ini に書き込めません";
 const std::wstring kDownloadFailed = L"なんらかの問題でダウンロードできませんでした。";
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 class DataFolderFaults : public CheckTest {
 protected:
@@ -92,7 +91,7 @@ TEST_F(DataFolderFaults, AFolderThatTakesNoNewFileEndsTheDownloadAsFailed) {
     EXPECT_EQ(AnsweredDialogs(run).back(), (std::pair<std::wstring, std::wstring>{kPlainCaption, kDownloadFailed}));
     EXPECT_EQ(UpdaterCommandLine(false), L"");
     EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
-    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), WidenLatin1(kNewHostNumber));
     EXPECT_EQ(Setting(L"Set", L"Silent"), L"0");
     EXPECT_EQ(ConfirmationRecord(), (std::pair{0, -1}));  // cleared before the prompt, as every check does
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
@@ -111,7 +110,7 @@ TEST_F(DataFolderFaults, AFullDiskWhileTheInstallerIsWrittenEndsTheCheckAndFrees
 
     ExpectIdleWithOneLine(run, kNotSaved);
     EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
-    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
+    EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), WidenLatin1(kNewHostNumber));
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
     ULARGE_INTEGER available{};
     ASSERT_TRUE(::GetDiskFreeSpaceExW(AppPath().c_str(), &available, nullptr, nullptr));
@@ -159,7 +158,7 @@ TEST_P(GarbageSettings, TheCheckRunsOrEndsWithOneLine) {
     EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), GetParam().checkRuns ? 1u : 0u);
     if (GetParam().checkRuns) {
         ExpectWindow(run, {.settingsShown = true, .checkEnabled = true, .status = L"インストールを中止しました。"});
-        EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), Wide(kNewHostNumber));
+        EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), WidenLatin1(kNewHostNumber));
         EXPECT_EQ(Setting(L"Set", L"CheckTime"), kTodayStamp);
         EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
     } else {

@@ -14,7 +14,22 @@ namespace fs = std::filesystem;
 using namespace form1;
 using ::testing::HasSubstr;
 
-class Mirrors : public MirrorTest {};
+class Mirrors : public MirrorTest {
+protected:
+    // Mirror 0 breaks off mid-body and the retry's draw then picks mirror 1, which serves
+    // nextFile: what arrived is kept under the name of the mirror that sent it.
+    void ExpectBrokenOffPartKeptUnderItsMirrorsName(const std::string& nextFile) {
+        ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS",
+                                  (std::to_wstring(DrawForMirror(0, 1)) + L"," + std::to_wstring(DrawForMirror(1, 1))).c_str());
+        if (!nextFile.empty()) served->Put(nextFile, installer);
+        const std::string next = "http://mirror1.example/," + served->Url(nextFile);
+        ExpectPartOfTheInstallerRefused(DownloadFrom({Mirror("drop/", 0), next}, "1", {Answer(kPlainCaption, kOk)}));
+        EXPECT_EQ(served->RequestsFor("bk270.exe"), 1u);
+        if (!nextFile.empty()) {
+            EXPECT_FALSE(fs::exists(AppPath() / nextFile));
+        }
+    }
+};
 
 const std::wstring kGiveUp = Answer(kPlainCaption, kOk);
 
@@ -38,6 +53,14 @@ TEST_F(Mirrors, AHugeCountWithOneDeadMirrorEnds) {
 
 TEST_F(Mirrors, AMirrorThatBreaksOffMidBodyLeavesPartOfTheInstallerWhichTheDigestRefuses) {
     ExpectPartOfTheInstallerRefused(DownloadFrom({Mirror("drop/")}, "0", {Answer(kPlainCaption, kOk)}));
+}
+
+TEST_F(Mirrors, APartThatBrokeOffKeepsItsMirrorsNameWhenTheNextDrawNamesAnotherFile) {
+    ExpectBrokenOffPartKeptUnderItsMirrorsName("bk270-other.exe");
+}
+
+TEST_F(Mirrors, APartThatBrokeOffKeepsItsMirrorsNameWhenTheNextDrawHasNoUsableName) {
+    ExpectBrokenOffPartKeptUnderItsMirrorsName("");
 }
 
 TEST_F(Mirrors, AMirrorThatFallsSilentFailsTheAttemptAfterAMinute) {

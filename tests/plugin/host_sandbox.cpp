@@ -7,9 +7,9 @@
 
 #include "common/code_page_text.h"
 #include "common/environment_variable.h"
-#include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/unique_handle.h"
+#include "common/utf8_text.h"
 
 namespace kelvane::testing_host {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "common/errors.h"
+#include "common/utf8_text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t path[MAX_PATH] = {};

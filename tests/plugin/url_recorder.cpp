@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/environment_variable.h"
-#include "common/errors.h"
+#include "common/utf8_text.h"
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring recordPath = kelvane::EnvironmentVariable(L"KELVANE_URL_RECORD");

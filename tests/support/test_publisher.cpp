@@ -7,8 +7,8 @@
 
 #include "build_settings.h"
 #include "common/digest_text.h"
-#include "common/errors.h"
 #include "common/file_digest.h"
+#include "common/utf8_text.h"
 
 namespace kelvane::testing {
 namespace {
@@ -16,8 +16,6 @@ namespace {
 void Require(NTSTATUS status, const char* operation) {
     if (status < 0) throw std::runtime_error(std::string(operation) + " failed");
 }
-
-std::string Narrow(const std::wstring& text) { return ToUtf8(text); }
 
 }  // namespace
 
@@ -43,7 +41,7 @@ std::string TestPublisher::SignatureOf(std::string_view signedText) const {
     Require(::BCryptSignHash(key_.get(), nullptr, digest.data(), static_cast<ULONG>(digest.size()), signature.data(),
                              static_cast<ULONG>(signature.size()), &size, 0),
             "BCryptSignHash");
-    return Narrow(UpperHexText(signature));
+    return ToUtf8(UpperHexText(signature));
 }
 
 PageClaims TestPublisher::CurrentClaims() {
@@ -56,7 +54,7 @@ std::string TestPublisher::Sign(std::string_view manifestText, std::string_view 
 }
 
 std::string TestPublisher::Sign(std::string_view manifestText, std::string_view installerSha256, const PageClaims& claims) const {
-    return SignWithClaimLines(std::string(manifestText) + Narrow(PageClaimLines(claims)), installerSha256);
+    return SignWithClaimLines(std::string(manifestText) + ToUtf8(PageClaimLines(claims)), installerSha256);
 }
 
 std::string TestPublisher::SignWithClaimLines(std::string_view manifestText, std::string_view installerSha256) const {

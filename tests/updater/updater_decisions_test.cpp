@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "common/errors.h"
 #include "common/host_location.h"
+#include "common/utf8_text.h"
 #include "updater/copy_location.h"
 #include "updater/installer_environment.h"
 #include "updater/updater_arguments.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/code_page_text.h"
-#include "common/errors.h"
 #include "common/host_location.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "common/utf8_text.h"
 
 namespace kelvane::testing_updater {
 

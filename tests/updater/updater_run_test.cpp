@@ -26,6 +26,7 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
+#include "common/utf8_text.h"
 #include "tests/support/test_publisher.h"
 #include "tests/updater/updater_run_fixture.h"
 #include "updater/protected_copy.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "build_settings.h"
-#include "common/errors.h"
+#include "common/utf8_text.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_schedule.h"
 #include "plugin/check/file_date_stamp.h"

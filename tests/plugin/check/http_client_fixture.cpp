@@ -6,6 +6,9 @@
 #include <fstream>
 #include <random>
 
+#include "common/environment_variable.h"
+#include "common/latin1.h"
+
 namespace kelvane::testing_http {
 
 std::string BigBody(int64_t size) {
@@ -14,20 +17,16 @@ std::string BigBody(int64_t size) {
     return body.substr(0, static_cast<size_t>(size));
 }
 
-std::wstring Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::wstring(value, value + std::strlen(value)) : std::wstring();
+std::wstring ServerUrl(const std::wstring& path) {
+    return L"http://127.0.0.1:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT") + path;
 }
 
-std::wstring ServerUrl(const std::wstring& path) { return L"http://127.0.0.1:" + Env("KELVANE_TEST_SERVER_PORT") + path; }
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-std::string Echo(HttpConnection& connection) { return Narrow(connection.GetText(ServerUrl(L"/echo"))); }
+std::string Echo(HttpConnection& connection) { return NarrowLatin1(connection.GetText(ServerUrl(L"/echo"))); }
 
 void UseProxy(HttpConnection& connection, const std::wstring& password) {
     // By name: a proxy written as the same address as the server is not seen as one by every WinHTTP.
-    connection.ApplyCheckSettings(L"localhost", Env("KELVANE_TEST_PROXY_PORT"), Env("KELVANE_TEST_PROXY_USER"), password);
+    connection.ApplyCheckSettings(L"localhost", EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"),
+                                  EnvironmentVariable(L"KELVANE_TEST_PROXY_USER"), password);
 }
 
 HttpConnection::BodySink AppendTo(std::string& buffer) {
@@ -52,12 +51,13 @@ const std::string& MixedBody() {
 
 void HttpConnectionTest::SetUpTestSuite() {
     // The server's folder as Wine shows the Linux file system.
-    std::ofstream file(std::filesystem::path(L"Z:" + Env("KELVANE_TEST_SERVER_ROOT")) / "mixed.bin", std::ios::binary);
+    std::ofstream file(std::filesystem::path(L"Z:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_ROOT")) / "mixed.bin",
+                       std::ios::binary);
     file.write(MixedBody().data(), static_cast<std::streamsize>(MixedBody().size()));
 }
 
 void HttpConnectionTest::SetUp() {
-    ASSERT_FALSE(Env("KELVANE_TEST_SERVER_PORT").empty()) << "run through tools/with-test-servers.sh";
+    ASSERT_FALSE(EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT").empty()) << "run through tools/with-test-servers.sh";
     connection.ApplyCheckSettings(L"", L"", L"", L"");
 }
 

@@ -25,9 +25,7 @@ inline constexpr int64_t kTickMs = 16;
 // The first bytes of big.bin, which repeats "0123456789abcdef".
 std::string BigBody(int64_t size);
 
-std::wstring Env(const char* name);
 std::wstring ServerUrl(const std::wstring& path);
-std::string Narrow(const std::wstring& text);
 // The request as the server's /echo saw it.
 std::string Echo(HttpConnection& connection);
 void UseProxy(HttpConnection& connection, const std::wstring& password);

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "common/cancellation.h"
+#include "common/environment_variable.h"
+#include "common/latin1.h"
+#include "common/utf8_text.h"
 #include "plugin/check/download_policy.h"
 
 namespace kelvane::testing_http {
@@ -34,7 +37,7 @@ TEST_F(HttpConnectionTest, SendsTheProductsHeadersWithoutProxy) {
 }
 
 TEST_F(HttpConnectionTest, GoesThroughTheProxyWithItsCredentialsUntilTheHostIsEmptied) {
-    UseProxy(connection, Env("KELVANE_TEST_PROXY_PASSWORD"));
+    UseProxy(connection, EnvironmentVariable(L"KELVANE_TEST_PROXY_PASSWORD"));
     const std::string echo = Echo(connection);
     EXPECT_THAT(echo, HasSubstr("kelvane-test-proxy"));
     EXPECT_THAT(echo, HasSubstr("Pragma: no-cache\r\n"));
@@ -57,29 +60,29 @@ TEST_F(HttpConnectionTest, ProxyRefusingTheCredentialsIsAFailure) {
 }
 
 TEST_F(HttpConnectionTest, FollowsFifteenRedirectsAndFailsOnTheSixteenth) {
-    EXPECT_THAT(Narrow(connection.GetText(ServerUrl(L"/redirect/15/page.html"))), HasSubstr("Kelvane test page"));
+    EXPECT_THAT(NarrowLatin1(connection.GetText(ServerUrl(L"/redirect/15/page.html"))), HasSubstr("Kelvane test page"));
     EXPECT_THROW(connection.GetText(ServerUrl(L"/redirect/16/page.html")), HttpError);
 }
 
 TEST_F(HttpConnectionTest, CarriesACookieAcrossARedirect) {
-    EXPECT_THAT(Narrow(connection.GetText(ServerUrl(L"/setcookie/needcookie/page.html"))), HasSubstr("Kelvane test page"));
+    EXPECT_THAT(NarrowLatin1(connection.GetText(ServerUrl(L"/setcookie/needcookie/page.html"))), HasSubstr("Kelvane test page"));
 }
 
 TEST_F(HttpConnectionTest, FailsOnErrorStatusBadAddressAndNoServer) {
     for (const std::wstring& url :
          {ServerUrl(L"/status/503/page.html"), ServerUrl(L"/status/404/x"), ServerUrl(L"/missing.html"),
           std::wstring(L"ftp://127.0.0.1/x"), std::wstring(L"not an address"), std::wstring(L"http://127.0.0.1:1/")})
-        EXPECT_THROW(connection.GetText(url), HttpError) << Narrow(url);
+        EXPECT_THROW(connection.GetText(url), HttpError) << ToUtf8(url);
     EXPECT_EQ(connection.GetText(ServerUrl(L"/empty/page.html")), L"");
 }
 
 TEST_F(HttpConnectionTest, ChecksTheCertificateOfAnHttpsServer) {
-    const std::wstring url = L"https://127.0.0.1:" + Env("KELVANE_TEST_TLS_PORT") + L"/page.html";
+    const std::wstring url = L"https://127.0.0.1:" + EnvironmentVariable(L"KELVANE_TEST_TLS_PORT") + L"/page.html";
     try {
         connection.GetText(url);
         FAIL() << "a certificate nobody trusts was accepted";
     } catch (const HttpError& e) {
-        EXPECT_THAT(Narrow(e.message()), HasSubstr(Narrow(url)));
+        EXPECT_THAT(ToUtf8(e.message()), HasSubstr(ToUtf8(url)));
         EXPECT_NE(e.message().find(L"安全な接続を確立できません"), std::wstring::npos) << e.what();
     }
 }
@@ -148,7 +151,7 @@ TEST_F(HttpConnectionTest, BodiesOverTheLimitFailAtOnceOrAsSoonAsTheyPassIt) {
         {L"/endless/big.bin", 3 << 20, false, 1},  // chunked, no length, never ends
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.path) + " limit " + std::to_string(c.limit));
+        SCOPED_TRACE(ToUtf8(c.path) + " limit " + std::to_string(c.limit));
         int begins = 0, ends = 0;
         connection.SetWorkEvents({[&](int64_t) { ++begins; }, nullptr, [&] { ++ends; }});
         std::string buffer;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/errors.h"
+#include "common/utf8_text.h"
 
 namespace kelvane {
 namespace {

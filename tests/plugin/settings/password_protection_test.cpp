@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/base64.h"
-#include "common/errors.h"
 #include "common/latin1.h"
+#include "common/utf8_text.h"
 
 namespace kelvane {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/latin1.h"
+#include "common/utf8_text.h"
 
 namespace kelvane {
 namespace {

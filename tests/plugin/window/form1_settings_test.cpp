@@ -12,6 +12,7 @@
 #include "common/base64.h"
 #include "common/errors.h"
 #include "common/latin1.h"
+#include "common/utf8_text.h"
 #include "plugin/dialogs/message_dialogs.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/dialogs/dialog_answerer.h"
@@ -24,7 +25,7 @@ using namespace form1;
 
 class SettingsTest : public FormTest {
 protected:
-    std::wstring IniPath() const { return form->AppPath + L"\\Kelvane.ini"; }
+    std::wstring IniPath() const { return form->SettingsFolder() + L"\\Kelvane.ini"; }
 
     void WriteKey(const wchar_t* key, const wchar_t* value, const wchar_t* section = L"Set") {
         ASSERT_TRUE(::WritePrivateProfileStringW(section, key, value, IniPath().c_str()));
@@ -52,12 +53,12 @@ protected:
 TEST_F(SettingsTest, WithoutAFileTheDefaultsApply) {
     form->IniRead();
     for (int id : {LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4}) EXPECT_EQ(WindowText(Control(id)), L"");
-    EXPECT_TRUE(form->CheckBox1Checked());
+    EXPECT_TRUE(form->PeriodicCheckOn());
     EXPECT_EQ(form->ComboBox1Text(), L"7");
-    EXPECT_TRUE(form->CheckBox2Checked());
-    EXPECT_TRUE(form->CheckBox3Checked());
+    EXPECT_TRUE(form->RemovesPastInstallers());
+    EXPECT_TRUE(form->SilentInstallChosen());
     EXPECT_TRUE(::IsWindowEnabled(Control(ComboBox1)));
-    EXPECT_EQ(form->StatusText(), L"");
+    EXPECT_EQ(Look().StatusText(), L"");
 }
 
 TEST_F(SettingsTest, BooleanTextsReadAsTicksAndBadOnesAsTheDefaultWithANote) {
@@ -83,10 +84,10 @@ TEST_F(SettingsTest, BooleanTextsReadAsTicksAndBadOnesAsTheDefaultWithANote) {
         WriteKey(L"OldExeErase", L"0");  // a key after the bad one is still read
         form->SetStatusText(L"");
         form->IniRead();
-        EXPECT_EQ(form->CheckBox1Checked(), c.ticked) << c.text;
+        EXPECT_EQ(form->PeriodicCheckOn(), c.ticked) << c.text;
         EXPECT_EQ(::IsWindowEnabled(Control(ComboBox1)) != FALSE, c.ticked) << c.text;
-        EXPECT_EQ(form->StatusText(), c.note) << c.text;
-        EXPECT_FALSE(form->CheckBox2Checked()) << c.text;
+        EXPECT_EQ(Look().StatusText(), c.note) << c.text;
+        EXPECT_FALSE(form->RemovesPastInstallers()) << c.text;
     }
 }
 
@@ -109,9 +110,9 @@ TEST_F(SettingsTest, DayCheckChoosesAnEntryByItsIndexAndNoneOutOfRange) {
         form->SetStatusText(L"");
         form->IniRead();
         EXPECT_EQ(form->ComboBox1Text(), c.chosen) << c.text;
-        EXPECT_EQ(form->StatusText(), c.note) << c.text;
-        EXPECT_TRUE(form->CheckBox3Checked()) << "the keys after it are read: " << c.text;
-        form->SaveSettings();
+        EXPECT_EQ(Look().StatusText(), c.note) << c.text;
+        EXPECT_TRUE(form->SilentInstallChosen()) << "the keys after it are read: " << c.text;
+        Look().SaveSettings();
         EXPECT_EQ(ReadKey(L"DayCheck"), c.saved) << c.text;
     }
 }
@@ -127,7 +128,7 @@ TEST_F(SettingsTest, SaveWritesTheControlsAndARestartReadsThemBack) {
     Tick(CheckBox1, false);
     Tick(CheckBox2, false);
     ::SendMessageW(Control(ComboBox1), CB_SETCURSEL, 6, 0);
-    form->SaveSettings();
+    Look().SaveSettings();
 
     EXPECT_EQ(ReadKey(L"EveryCheck"), L"0");
     EXPECT_EQ(ReadKey(L"OldExeErase"), L"0");
@@ -146,22 +147,22 @@ TEST_F(SettingsTest, SaveWritesTheControlsAndARestartReadsThemBack) {
     EXPECT_EQ(form->ProxyPort(), L"8080");
     EXPECT_EQ(form->ProxyUser(), L"ユーザー");
     EXPECT_EQ(form->ProxyPassword(), L"pässwörd?") << "a character above 255 becomes ?";
-    EXPECT_FALSE(form->CheckBox1Checked());
+    EXPECT_FALSE(form->PeriodicCheckOn());
     EXPECT_FALSE(::IsWindowEnabled(Control(ComboBox1)));
-    EXPECT_FALSE(form->CheckBox2Checked());
-    EXPECT_TRUE(form->CheckBox3Checked());
+    EXPECT_FALSE(form->RemovesPastInstallers());
+    EXPECT_TRUE(form->SilentInstallChosen());
     EXPECT_EQ(::GetWindowLongPtrW(Control(CheckBox3), GWL_STYLE) & WS_VISIBLE, 0) << "silent install is never shown";
     EXPECT_EQ(form->ComboBox1Text(), L"1");
 }
 
 TEST_F(SettingsTest, AnEmptyPasswordIsAnEmptyValueAndAPlainBase64OneIsRead) {
-    form->SaveSettings();
+    Look().SaveSettings();
     EXPECT_NE(FileBytes().find("Pass=\r\n"), std::string::npos);
 
     WriteKey(L"Pass", L"c2VjcmV0");  // "secret", as older settings hold it
     form->IniRead();
     EXPECT_EQ(form->ProxyPassword(), L"secret");
-    form->SaveSettings();
+    Look().SaveSettings();
     EXPECT_NE(ReadKey(L"Pass"), L"c2VjcmV0") << "saved in the protected form";
     Restart();
     form->IniRead();
@@ -181,7 +182,7 @@ TEST_F(SettingsTest, TheBoxesTakeWhatTheFileKeepsWholeAndTheLongestSurviveAResta
     EXPECT_EQ(form->ProxyPort(), L"80808");
     EXPECT_EQ(form->ProxyUser(), std::wstring(255, L'ユ'));
     EXPECT_EQ(form->ProxyPassword(), std::wstring(1024, L'p'));
-    form->SaveSettings();
+    Look().SaveSettings();
 
     Restart();
     form->IniRead();
@@ -193,7 +194,7 @@ TEST_F(SettingsTest, TheBoxesTakeWhatTheFileKeepsWholeAndTheLongestSurviveAResta
 
 TEST_F(SettingsTest, AProtectedPasswordCutShortReadsAsEmptyWithALineAndIsNeverSavedAsThePassword) {
     Type(LabeledEdit4, L"secret");
-    form->SaveSettings();
+    Look().SaveSettings();
     const std::wstring stored = ReadKey(L"Pass");
     WriteKey(L"Pass", stored.substr(0, stored.size() / 2).c_str());
 
@@ -230,7 +231,7 @@ TEST_F(SettingsTest, AFileThatCannotBeWrittenStopsSaveWithItsMessageAndNoConfirm
         c.breakFolder(appFolder);
         const std::wstring expected = IniPath() + L" に書き込めません";
         try {
-            form->SaveSettings();
+            Look().SaveSettings();
             ADD_FAILURE() << c.what << ": no error";
         } catch (const DisplayableError& error) {
             EXPECT_EQ(error.message(), expected) << c.what;

@@ -10,10 +10,11 @@
 #include <stdexcept>
 
 #include "build_settings.h"
-#include "common/errors.h"
+#include "common/unique_handle.h"
+#include "common/utf8_text.h"
+#include "host/window_picture.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/window/form_fixture.h"
-#include "tests/plugin/window/screenshot.h"
 
 namespace kelvane::testing {
 namespace {
@@ -66,8 +67,8 @@ TEST_F(FormTest, IsCreatedHiddenWithEveryControlCaptionedAndInItsInitialState) {
     EXPECT_NE(::GetWindowLongPtrW(Control(LabeledEdit4), GWL_STYLE) & ES_PASSWORD, 0) << "the password is masked";
     EXPECT_EQ(::SendMessageW(Control(ComboBox1), CB_GETCOUNT, 0, 0), 7);
     EXPECT_EQ(form->ComboBox1Text(), L"7");
-    EXPECT_TRUE(form->Button2Enabled());
-    EXPECT_EQ(form->Progress(), 0);
+    EXPECT_TRUE(form->CheckEnabled());
+    EXPECT_EQ(Look().Progress(), 0);
 }
 
 // A control left out of the layout, or kept under another's id, would leave the window's code
@@ -92,7 +93,7 @@ TEST_F(FormTest, ShowCentresOnTheWorkAreaAndReturnsToSettingsMode) {
     form->ShowSettings(false);  // as a check leaves it
     form->Show();
     PumpMessages();
-    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(Look().Visible());
     EXPECT_TRUE(::IsWindowVisible(Control(GroupBox1)));
     EXPECT_TRUE(::IsWindowVisible(Control(Button1)));
 
@@ -108,19 +109,19 @@ TEST_F(FormTest, CloseOnlyHidesAndTheUnsavedEditsAreThereWhenShownAgain) {
     ::SetWindowTextW(Control(LabeledEdit1), L"proxy.example");
     form->SetStatusText(L"最後のチェック");
     Click(Button3);
-    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(Look().Visible());
     ::SendMessageW(form->Handle(), WM_CLOSE, 0, 0);  // Alt+F4 and the like hide it too
     ASSERT_NE(form->Handle(), nullptr);
 
     form->Show();
     EXPECT_EQ(form->ProxyHost(), L"proxy.example");
-    EXPECT_EQ(form->StatusText(), L"最後のチェック");
+    EXPECT_EQ(Look().StatusText(), L"最後のチェック");
 }
 
 TEST_F(FormTest, TheTickOfCheckBox1EnablesTheIntervalListAndItsLabelTogether) {
     for (bool ticked : {true, false, true}) {
         Click(CheckBox1);
-        EXPECT_EQ(form->CheckBox1Checked(), ticked);
+        EXPECT_EQ(form->PeriodicCheckOn(), ticked);
         EXPECT_EQ(::IsWindowEnabled(Control(ComboBox1)) != FALSE, ticked);
         EXPECT_EQ(::IsWindowEnabled(Control(Label1)) != FALSE, ticked);
     }
@@ -133,35 +134,35 @@ TEST_F(FormTest, TheProgressBarFollowsATransferAndIsFullAtItsEnd) {
         int position, maximum;
     };
     const Step steps[] = {
-        {"begin", [](TForm1& f) { f.IdHTTP1WorkBegin(4000); }, 0, 4000},
-        {"half", [](TForm1& f) { f.IdHTTP1Work(2000); }, 2000, 4000},
-        {"beyond", [](TForm1& f) { f.IdHTTP1Work(9000); }, 4000, 4000},
-        {"end", [](TForm1& f) { f.IdHTTP1WorkEnd(); }, 4000, 4000},
-        {"low 32 bits", [](TForm1& f) { f.IdHTTP1WorkBegin(0x1'0000'0400); }, 1024, 1024},
+        {"begin", [](TForm1& f) { f.TransferStarted(4000); }, 0, 4000},
+        {"half", [](TForm1& f) { f.TransferProgressed(2000); }, 2000, 4000},
+        {"beyond", [](TForm1& f) { f.TransferProgressed(9000); }, 4000, 4000},
+        {"end", [](TForm1& f) { f.TransferEnded(); }, 4000, 4000},
+        {"low 32 bits", [](TForm1& f) { f.TransferStarted(0x1'0000'0400); }, 1024, 1024},
         {"unknown size",
          [](TForm1& f) {
-             f.IdHTTP1WorkBegin(-1);
-             f.IdHTTP1Work(300);
+             f.TransferStarted(-1);
+             f.TransferProgressed(300);
          },
          0, 0},
-        {"unknown size ends full", [](TForm1& f) { f.IdHTTP1WorkEnd(); }, 1, 1},
+        {"unknown size ends full", [](TForm1& f) { f.TransferEnded(); }, 1, 1},
     };
     for (const Step& step : steps) {
         step.apply(*form);
-        EXPECT_EQ(form->Progress(), step.position) << step.what;
-        EXPECT_EQ(form->ProgressMaximum(), step.maximum) << step.what;
+        EXPECT_EQ(Look().Progress(), step.position) << step.what;
+        EXPECT_EQ(Look().ProgressMaximum(), step.maximum) << step.what;
     }
 }
 
 TEST_F(FormTest, TheHomePageLabelIsDrawnAsALinkWithTheHandPointer) {
-    HDC dc = ::CreateCompatibleDC(nullptr);
+    const UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
     const auto textColourOf = [&](int id) {
-        ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Control(id)));
-        return ::GetTextColor(dc);
+        ::SendMessageW(form->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()),
+                       reinterpret_cast<LPARAM>(Control(id)));
+        return ::GetTextColor(dc.get());
     };
     EXPECT_EQ(textColourOf(Label3), RGB(0, 0, 255));
     EXPECT_EQ(textColourOf(Label2), ::GetSysColor(COLOR_WINDOWTEXT));
-    ::DeleteDC(dc);
 
     EXPECT_TRUE(::SendMessageW(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Control(Label3)),
                                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
@@ -171,13 +172,13 @@ TEST_F(FormTest, TheHomePageLabelIsDrawnAsALinkWithTheHandPointer) {
 TEST_F(FormTest, StatusLinesAreAppendedBelowTheText) {
     form->AppendStatusLine(L"一行目");
     form->AppendStatusLine(L"二行目");
-    EXPECT_EQ(form->StatusText(), L"一行目\r\n二行目");
+    EXPECT_EQ(Look().StatusText(), L"一行目\r\n二行目");
 }
 
 TEST_F(FormTest, TheStageDisplayRejectsALineOutsideTheFour) {
-    EXPECT_THROW(form->StageDisplay().SetExclusive(4, StageStyle::Bold, StageMark::Current), std::out_of_range);
-    form->StageDisplay().SetExclusive(3, StageStyle::Bold, StageMark::Current);
-    EXPECT_EQ(form->StageDisplay().Lines()[3].mark, StageMark::Current);
+    EXPECT_THROW(Look().StageDisplay().SetExclusive(4, StageStyle::Bold, StageMark::Current), std::out_of_range);
+    Look().StageDisplay().SetExclusive(3, StageStyle::Bold, StageMark::Current);
+    EXPECT_EQ(Look().StageDisplay().Lines()[3].mark, StageMark::Current);
 }
 
 void PressTab() {
@@ -221,7 +222,7 @@ TEST_F(FormTest, ReleaseDestroysTheWindowOnceTheQueuedMessagesAreHandled) {
     PumpMessages();
     EXPECT_FALSE(::IsWindow(window));
     EXPECT_EQ(form->Handle(), nullptr);
-    EXPECT_EQ(form->Control(Button2), nullptr);
+    EXPECT_EQ(Control(Button2), nullptr);
     form->Show();  // nothing left to show, and no fault
     form->ShowStageDisplay(true);
 }
@@ -241,11 +242,14 @@ TEST_F(FormTest, NothingOfTheWindowIsLeftOnceTheObjectIsGone) {
     PumpMessages();
 }
 
+// Into the test run's screenshot folder in the build tree, for a person to look at.
 void SaveScreenshot(TForm1& form, const wchar_t* name) {
     ::RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages();
-    const std::wstring path = ScreenshotFolder() + L"/" + name;
-    SaveWindowScreenshot(form.Handle(), path);
+    const std::wstring folder = KELVANE_SCREENSHOT_DIR;
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + L"/" + name;
+    ASSERT_TRUE(SaveWindowPicture(form.Handle(), path));
     EXPECT_GT(std::filesystem::file_size(path), 0u);
 }
 
@@ -271,12 +275,12 @@ TEST_F(FormTest, BothModesAreSavedAsScreenshots) {
     SaveScreenshot(*form, L"window-settings-mode.png");
 
     form->ShowSettings(false);
-    InstallLabel& stages = form->StageDisplay();
+    InstallLabel& stages = Look().StageDisplay();
     stages.SetExclusive(0, StageStyle::Plain, StageMark::Finished);
     stages.SetStyle(1, StageStyle::Bold, StageMark::Current);
-    form->IdHTTP1WorkBegin(100);
-    form->IdHTTP1Work(60);
-    form->SetButton2Enabled(false);
+    form->TransferStarted(100);
+    form->TransferProgressed(60);
+    form->SetCheckEnabled(false);
     form->SetStatusText(L"http://127.0.0.1/b2.exeをダウンロード中です。");
     EXPECT_TRUE(::IsWindowVisible(Control(JvInstallLabel1)));
     EXPECT_FALSE(::IsWindowVisible(Control(GroupBox1)));

@@ -43,8 +43,8 @@ void FormTest::SetUp() {
 void FormTest::Restart() {
     form.reset();
     form = std::make_unique<TForm1>(::GetModuleHandleW(nullptr));
-    form->AppPath = appFolder.wstring() + L"\\";
-    form->TempPath = form->AppPath;
+    const std::wstring folder = appFolder.wstring() + L"\\";
+    form->SetWorkingFolders(folder, folder);
 }
 
 void FormTest::TearDown() {

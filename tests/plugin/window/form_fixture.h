@@ -11,6 +11,7 @@
 #include <string>
 
 #include "plugin/window/form1.h"
+#include "tests/plugin/window/form1_test_access.h"
 
 namespace kelvane::testing {
 
@@ -28,7 +29,8 @@ protected:
     // A new window object on the same AppPath, as after a restart of the host.
     void Restart();
 
-    HWND Control(int id) const { return form->Control(id); }
+    Form1TestAccess Look() const { return Form1TestAccess(*form); }
+    HWND Control(int id) const { return Look().Control(id); }
     void Click(int id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
 
     std::filesystem::path appFolder;  // without the trailing separator
