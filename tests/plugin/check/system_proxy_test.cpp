@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "common/environment_variable.h"
+#include "common/latin1.h"
+#include "common/utf8_text.h"
 #include "plugin/check/http_texts.h"
 #include "tests/plugin/check/http_client_fixture.h"
 #include "tests/support/internet_settings.h"
@@ -27,15 +30,15 @@ using testing::WriteInternetSettings;
 constexpr DWORD kDirect = testing::kDirect, kFixedProxy = testing::kFixedProxy, kScript = testing::kProxyScript,
                 kDetect = testing::kDetectProxy;
 
-std::wstring OpenProxy() { return L"localhost:" + Env("KELVANE_TEST_OPEN_PROXY_PORT"); }
-std::wstring AuthProxy() { return L"localhost:" + Env("KELVANE_TEST_PROXY_PORT"); }
+std::wstring OpenProxy() { return L"localhost:" + EnvironmentVariable(L"KELVANE_TEST_OPEN_PROXY_PORT"); }
+std::wstring AuthProxy() { return L"localhost:" + EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"); }
 constexpr wchar_t kNobodyListens[] = L"localhost:1";
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 // The address's echo, as the page and as a download; both must have gone the same way.
 std::string EchoBothWays(HttpConnection& connection, const std::wstring& url) {
-    const std::string page = Narrow(connection.GetText(url));
+    const std::string page = NarrowLatin1(connection.GetText(url));
     std::string download;
     connection.GetToSink(url, kInstallerByteLimit, AppendTo(download));
     EXPECT_EQ(page.find("kelvane-test-proxy") != std::string::npos, download.find("kelvane-test-proxy") != std::string::npos)
@@ -48,18 +51,18 @@ protected:
     static void SetUpTestSuite() {
         HttpConnectionTest::SetUpTestSuite();
         // Through the proxy for every host but "localhost".
-        std::ofstream(std::filesystem::path(L"Z:" + Env("KELVANE_TEST_SERVER_ROOT")) / "proxy.pac")
+        std::ofstream(std::filesystem::path(L"Z:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_ROOT")) / "proxy.pac")
             << "function FindProxyForURL(url, host) {\n"
                "  if (host == \"localhost\") return \"DIRECT\";\n"
                "  return \"PROXY "
-            << Narrow(OpenProxy()) << "\";\n}\n";
+            << ToUtf8(OpenProxy()) << "\";\n}\n";
     }
     void TearDown() override { WriteInternetSettings(kDirect); }
 };
 
 TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
     const std::wstring server = ServerUrl(L"/echo");
-    const std::wstring byName = L"http://localhost:" + Env("KELVANE_TEST_SERVER_PORT") + L"/echo";
+    const std::wstring byName = L"http://localhost:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT") + L"/echo";
     const std::wstring script = ServerUrl(L"/proxy.pac");
     struct Case {
         const char* what;
@@ -74,7 +77,7 @@ TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
         {"script choosing the proxy", kDirect | kScript, L"", L"", script, server, true},
         {"script choosing DIRECT", kDirect | kScript, L"", L"", script, byName, false},
         {"script: a redirect from DIRECT to the proxy", kDirect | kScript, L"", L"", script,
-         L"http://localhost:" + Env("KELVANE_TEST_SERVER_PORT") + L"/relocate/127.0.0.1/echo", true},
+         L"http://localhost:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT") + L"/relocate/127.0.0.1/echo", true},
         {"script: a redirect from the proxy to DIRECT", kDirect | kScript, L"", L"", script,
          ServerUrl(L"/relocate/localhost/echo"), false},
         {"script nobody serves", kDirect | kScript, L"", L"", L"http://127.0.0.1:1/proxy.pac", server, false},
@@ -99,7 +102,7 @@ TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
 }
 
 TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesFirst) {
-    const std::wstring user = Env("KELVANE_TEST_PROXY_USER"), password = Env("KELVANE_TEST_PROXY_PASSWORD");
+    const std::wstring user = EnvironmentVariable(L"KELVANE_TEST_PROXY_USER"), password = EnvironmentVariable(L"KELVANE_TEST_PROXY_PASSWORD");
     struct Case {
         const char* what;
         std::wstring systemProxy, settingsHost, settingsUser, settingsPassword;
@@ -114,7 +117,7 @@ TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteInternetSettings(kDirect | kFixedProxy, c.systemProxy);
-        connection.ApplyCheckSettings(c.settingsHost, c.settingsHost.empty() ? L"" : Env("KELVANE_TEST_PROXY_PORT"),
+        connection.ApplyCheckSettings(c.settingsHost, c.settingsHost.empty() ? L"" : EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"),
                                       c.settingsUser, c.settingsPassword);
         if (c.reached) {
             EXPECT_THAT(Echo(connection), HasSubstr("kelvane-test-proxy"));
@@ -131,7 +134,7 @@ protected:
         SystemProxyTest::SetUpTestSuite();
         HCERTSTORE roots = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
         ASSERT_NE(roots, nullptr);
-        for (const auto& file : std::filesystem::directory_iterator(L"Z:" + Env("KELVANE_TEST_CERTIFICATES"))) {
+        for (const auto& file : std::filesystem::directory_iterator(L"Z:" + EnvironmentVariable(L"KELVANE_TEST_CERTIFICATES"))) {
             std::ifstream in(file.path(), std::ios::binary);
             const std::vector<char> der{std::istreambuf_iterator<char>(in), {}};
             EXPECT_TRUE(CertAddEncodedCertificateToStore(roots, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
@@ -141,26 +144,26 @@ protected:
         CertCloseStore(roots, 0);
     }
 
-    static std::wstring Page(const char* portVariable) { return L"https://localhost:" + Env(portVariable) + L"/page.html"; }
+    static std::wstring Page(const wchar_t* portVariable) { return L"https://localhost:" + EnvironmentVariable(portVariable) + L"/page.html"; }
     static constexpr wchar_t kPage[] = L"<html><body>Kelvane test page</body></html>\n";
 };
 
-TEST_F(TlsTest, AServerOfferingOnlyTls12IsReached) { EXPECT_EQ(connection.GetText(Page("KELVANE_TEST_TLS12_PORT")), kPage); }
+TEST_F(TlsTest, AServerOfferingOnlyTls12IsReached) { EXPECT_EQ(connection.GetText(Page(L"KELVANE_TEST_TLS12_PORT")), kPage); }
 
 TEST_F(TlsTest, HttpsGoesThroughTheSystemsProxy) {
     // The proxy is in the way: one nobody runs ends the request.
     WriteInternetSettings(kDirect | kFixedProxy, kNobodyListens);
-    EXPECT_THROW(connection.GetText(Page("KELVANE_TEST_TLS12_PORT")), HttpError);
+    EXPECT_THROW(connection.GetText(Page(L"KELVANE_TEST_TLS12_PORT")), HttpError);
     // Wine's WinHTTP (8.0) starts TLS with the proxy itself, without asking it for a tunnel
     // (CONNECT): docs/windows-checks.md.
     if (UnderWine()) GTEST_SKIP() << "no CONNECT through a proxy in Wine's WinHTTP";
     WriteInternetSettings(kDirect | kFixedProxy, OpenProxy());
-    EXPECT_EQ(connection.GetText(Page("KELVANE_TEST_TLS12_PORT")), kPage);
+    EXPECT_EQ(connection.GetText(Page(L"KELVANE_TEST_TLS12_PORT")), kPage);
 }
 
 TEST_F(TlsTest, AServerOfferingNothingNewerThanTls10IsRefused) {
     try {
-        connection.GetText(Page("KELVANE_TEST_TLS10_PORT"));
+        connection.GetText(Page(L"KELVANE_TEST_TLS10_PORT"));
         FAIL() << "TLS 1.0 was accepted";
     } catch (const HttpError& e) {
         EXPECT_NE(e.message().find(http_text::kNoSecureChannel), std::wstring::npos) << e.what();
@@ -170,7 +173,7 @@ TEST_F(TlsTest, AServerOfferingNothingNewerThanTls10IsRefused) {
 TEST_F(TlsTest, AServerOfferingOnlyTls13IsReached) {
     // Wine's WinHTTP (8.0) does not hand TLS 1.3 on to its TLS layer: docs/windows-checks.md.
     if (UnderWine()) GTEST_SKIP() << "no TLS 1.3 in Wine's WinHTTP";
-    EXPECT_EQ(connection.GetText(Page("KELVANE_TEST_TLS13_PORT")), kPage);
+    EXPECT_EQ(connection.GetText(Page(L"KELVANE_TEST_TLS13_PORT")), kPage);
 }
 
 }  // namespace
