@@ -27,6 +27,10 @@ std::wstring_view FileNamePart(std::wstring_view path);
 // the shell's association of another file type.
 bool IsHostInstallerName(std::wstring_view path);
 
+// The first rule of a usable installer file name that the name breaks, in this order.
+enum class InstallerNameFault { None, NotPlainFileName, NotBeginningWithBk, NotEndingInExe };
+InstallerNameFault FindInstallerNameFault(std::wstring_view name);
+
 // A mirror's file name that the plug-in may save and the updater will run: safe, and a host
 // installer's name.
 bool IsUsableInstallerFileName(std::wstring_view name);
