@@ -32,10 +32,19 @@ UniqueWindow OtherProgramsWindow() {
     return window;
 }
 
+// True once the window has stayed in front for half a second: a host that has just started may
+// still be activating its own window.
 bool BringToFront(HWND window) {
-    ::SetForegroundWindow(window);
-    for (DWORD waited = 0; waited < kHangGuardMs && ::GetForegroundWindow() != window; waited += 50) ::Sleep(50);
-    return ::GetForegroundWindow() == window;
+    for (DWORD waited = 0, steady = 0; waited < kHangGuardMs; waited += 50) {
+        if (::GetForegroundWindow() != window) {
+            ::SetForegroundWindow(window);
+            steady = 0;
+        } else if ((steady += 50) >= 500) {
+            return true;
+        }
+        ::Sleep(50);
+    }
+    return false;
 }
 
 // The older host installed and running, and its installer downloaded.
@@ -48,6 +57,7 @@ protected:
         PlaceInstaller();
         host_ = testing::StartProcess(L"\"" + Host() + L"\"");
         ASSERT_TRUE(WaitForHostWindow());
+        ::WaitForInputIdle(host_.get(), kHangGuardMs);
     }
 
     // An update run as the plug-in starts it, with that window in front.
@@ -58,6 +68,9 @@ protected:
         RunAsThePlugInDoes(UpdaterParameterText(Installer(), FileDigest(WinePath(NEW_HOST_PATH), false), false,
                                                 InstallerDigest(DigestAlgorithm::Md5)));
         ::SetEnvironmentVariableW(L"KELVANEW_TEST_PROMPT_OWNER", nullptr);
+        // The newer host, restarted as the unelevated part ends, is not left for the next test.
+        EXPECT_TRUE(WaitForHostWindow());
+        EndRunningHosts();
         RecordedOwner owner;
         std::istringstream(testing::ReadBytes(record)) >> owner.window >> owner.processId;
         return owner;
