@@ -68,11 +68,12 @@ std::vector<std::wstring> DigestsToEnd(HANDLE file, std::span<const DigestAlgori
 }
 
 // Keeps the caller's windows responding between blocks, and stops when the thread is to quit
-// or the caller cancels.
+// or the caller cancels. No sleep: the messages are what keeps the windows alive, and a sleep
+// lasts a timer tick (about 15.6 ms on a stock system), which would stretch the digest of a
+// 64 MiB installer from a tenth of a second to over a minute.
 void PumpMessages(const CancelSignal* cancel) {
     if (!HandlePendingMessages()) throw OperationCancelled();
     if (cancel) cancel->ThrowIfCancelled();
-    ::Sleep(1);
 }
 
 }  // namespace

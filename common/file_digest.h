@@ -16,12 +16,13 @@ namespace kelvane {
 
 inline constexpr size_t kDigestBlockSize = 16384;
 
-// The MD5 digest text of the file, read in blocks of kDigestBlockSize through one fixed buffer
-// and opened without sharing so that no other process can change it meanwhile. Raises a
-// Win32Error when the file cannot be opened or a read fails.
+// The MD5 digest text of the file, read in blocks of kDigestBlockSize through one fixed buffer.
+// The file is opened with shared reading only: other readers may open it meanwhile, nobody may
+// write to it, and the open fails while another handle may write to it or shares no reading.
+// Raises a Win32Error when the file cannot be opened or a read fails.
 //
-// With pump, the window messages pending for the calling thread are handled and the thread
-// sleeps 1 ms after every block, so the caller's windows keep responding; a quit request met
+// With pump, the window messages pending for the calling thread are handled after every block,
+// so the caller's windows keep responding; there is no pause between blocks. A quit request met
 // there (the host is closing) stays posted and raises OperationCancelled, and so does the cancel
 // signal when it is set after a block's messages.
 std::wstring FileDigest(const std::wstring& path, bool pump, const CancelSignal* cancel = nullptr);

@@ -44,14 +44,31 @@ std::wstring_view FileNamePart(std::wstring_view path) {
     return delimiter == std::wstring_view::npos ? path : path.substr(delimiter + 1);
 }
 
-bool IsHostInstallerName(std::wstring_view path) {
-    const std::wstring_view name = FileNamePart(path);
+namespace {
+
+bool BeginsWithBk(std::wstring_view name) { return name.starts_with(L"bk"); }
+
+bool EndsInProgramExtension(std::wstring_view name) {
     constexpr std::wstring_view kProgramExtension = L".exe";
-    return name.starts_with(L"bk") && name.size() >= 2 + kProgramExtension.size() &&
+    return name.size() >= 2 + kProgramExtension.size() &&
            EqualsIgnoringAsciiCase(name.substr(name.size() - kProgramExtension.size()), kProgramExtension);
 }
 
-bool IsUsableInstallerFileName(std::wstring_view name) { return IsSafeInstallerFileName(name) && IsHostInstallerName(name); }
+}  // namespace
+
+bool IsHostInstallerName(std::wstring_view path) {
+    const std::wstring_view name = FileNamePart(path);
+    return BeginsWithBk(name) && EndsInProgramExtension(name);
+}
+
+InstallerNameFault FindInstallerNameFault(std::wstring_view name) {
+    if (!IsSafeInstallerFileName(name)) return InstallerNameFault::NotPlainFileName;
+    if (!BeginsWithBk(name)) return InstallerNameFault::NotBeginningWithBk;
+    if (!EndsInProgramExtension(name)) return InstallerNameFault::NotEndingInExe;
+    return InstallerNameFault::None;
+}
+
+bool IsUsableInstallerFileName(std::wstring_view name) { return FindInstallerNameFault(name) == InstallerNameFault::None; }
 
 bool IsUsableInstallerPath(std::wstring_view path) {
     const std::wstring_view name = FileNamePart(path);

@@ -28,6 +28,10 @@ std::wstring_view FileNamePart(std::wstring_view path);
 // the shell's association of another file type.
 bool IsHostInstallerName(std::wstring_view path);
 
+// The first rule of a usable installer file name that the name breaks, in this order.
+enum class InstallerNameFault { None, NotPlainFileName, NotBeginningWithBk, NotEndingInExe };
+InstallerNameFault FindInstallerNameFault(std::wstring_view name);
+
 // A name that the plug-in may save and the updater will run, the one rule for the plug-in, both
 // parts of the updater and the publishing tool: safe, and a host installer's name. The updater
 // applies it to its argument's file name part, and again to the name its protected copy takes,

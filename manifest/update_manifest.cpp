@@ -51,19 +51,14 @@ std::wstring NormaliseLines(std::wstring_view text) {
 }
 
 // A mirror's value split at its first comma (at the offset given, npos for none) into Referer
-// and address; the file name is what follows the address's last "/". Only a name of at most
-// kMaxFileNameLength characters can be usable, so the search for that "/" looks no further
-// back: a long address without one costs no more than a short one.
+// and address, with the address's file name when it is usable.
 MirrorLine ReadMirrorValue(int32_t number, std::wstring_view value, size_t comma) {
     MirrorLine mirror{number, {}, value, {}};
     if (comma != std::wstring_view::npos) {
         mirror.referer = value.substr(0, comma);
         mirror.url = value.substr(comma + 1);
     }
-    const size_t searched = std::min(mirror.url.size(), kMaxFileNameLength + 1);
-    const std::wstring_view tail = mirror.url.substr(mirror.url.size() - searched);
-    const size_t slash = tail.rfind(L'/');
-    const std::wstring_view name = slash == std::wstring_view::npos ? mirror.url : tail.substr(slash + 1);
+    const std::wstring_view name = MirrorFileName(mirror.url);
     if (IsUsableInstallerFileName(name)) mirror.name = name;
     return mirror;
 }
@@ -203,6 +198,15 @@ void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_v
 
     if (auto b2md5 = FindManifestValue(manifestText, L"b2md5=")) manifest.B2MD5Def = std::move(*b2md5);
     if (auto kelvaneVer = FindManifestValue(manifestText, L"kelvanever=")) manifest.KelvaneVer = std::move(*kelvaneVer);
+}
+
+std::wstring_view MirrorFileName(std::wstring_view url) {
+    // Only a name of at most kMaxFileNameLength characters can be usable, so the search for the
+    // "/" looks no further back: a long address without one costs no more than a short one.
+    const size_t searched = std::min(url.size(), kMaxFileNameLength + 1);
+    const std::wstring_view tail = url.substr(url.size() - searched);
+    const size_t slash = tail.rfind(L'/');
+    return slash == std::wstring_view::npos ? url : tail.substr(slash + 1);
 }
 
 std::vector<MirrorLine> ListMirrors(std::wstring_view manifestText, int32_t count) {

@@ -137,6 +137,11 @@ struct MirrorLine {
     std::wstring_view name;  // empty when no usable installer file name
 };
 
+// The file name of a mirror's address, usable or not: what follows its last "/" (the whole
+// address without one). A name longer than kMaxFileNameLength, which no rule accepts, may come
+// back cut at its start.
+std::wstring_view MirrorFileName(std::wstring_view url);
+
 // Every mirror from 0 to count (to 0 for a negative count) whose line exists, in ascending
 // order. One pass over the text, in time and memory linear in its length however many keys
 // share a line and however large the count.

@@ -26,7 +26,7 @@ run_windows_benchmarks() {
     "$(windows_path "$BENCH_DATA/download.bin")" "$BENCH_PAIRS" "$BENCH_MEMORY_PAIRS"
   echo
   scripts/wine-exec "$programs/digest_bench.exe" "$(windows_path "$BENCH_DATA/digest.bin")" "$BENCH_DIGEST_PAIRS" \
-    "$(windows_path "$BENCH_DATA/pumped.bin")" "$BENCH_DIGEST_PAIRS"
+    "$(windows_path "$BENCH_DATA/pumped.bin")" "$BENCH_PUMPED_PAIRS"
   echo
   KELVANE_TEST_MANIFEST_URL="$BENCH_URL/page.html" scripts/wine-exec "$programs/check_bench.exe" \
     "$(windows_path "$BENCH_DATA/served/page.html")" "$BENCH_PAIRS"
@@ -119,10 +119,10 @@ build
 export BENCH_DATA=$PWD/build/win64/bench BENCH_CPU=$(($(nproc) - 1))
 if [[ ${1:-} == --quick ]]; then
   make_data 4 4 1
-  export BENCH_PAIRS=2 BENCH_MEMORY_PAIRS=1 BENCH_DIGEST_PAIRS=1
+  export BENCH_PAIRS=2 BENCH_MEMORY_PAIRS=1 BENCH_DIGEST_PAIRS=1 BENCH_PUMPED_PAIRS=2
 else
-  make_data 64 256 16
-  export BENCH_PAIRS=20 BENCH_MEMORY_PAIRS=3 BENCH_DIGEST_PAIRS=5
+  make_data 64 256 64
+  export BENCH_PAIRS=20 BENCH_MEMORY_PAIRS=3 BENCH_DIGEST_PAIRS=5 BENCH_PUMPED_PAIRS=10
 fi
 trap stop_server EXIT
 start_server

@@ -7,6 +7,7 @@
 #include "common/unique_handle.h"
 #include "updater/console.h"
 #include "updater/process_elevation.h"
+#include "updater/prompt_owner.h"
 #include "updater/updater_messages.h"
 #include "updater/updater_run.h"
 
@@ -38,6 +39,24 @@ void RestartHost() {
     if (host.empty() || !StartProgram(host, L"", FolderOf(host), 0)) Tell(messages::kHostDidNotStart);
 }
 
+struct ElevatedStart {
+    UniqueHandleObject process;
+    DWORD error;  // of a failed start, read right where it failed
+};
+
+// The elevated part, started through the prompt. The prompt's own window, when one was made, is
+// gone again before the long wait: a window that handles no messages would hold up any program
+// that sends a message to every window (an installer announcing changed settings).
+ElevatedStart StartElevatedPart(const UpdaterArguments& arguments) {
+    const std::wstring program = ProcessExecutablePath();
+    const std::wstring parameters = ElevatedPartParameters(arguments);
+    const PromptOwner owner;
+    KeepPromptOwner(owner.get());
+    UniqueHandleObject process = RunElevated(owner.get(), program, parameters);
+    const DWORD error = ::GetLastError();
+    return {std::move(process), error};
+}
+
 }  // namespace
 
 void RunUnelevatedPart(const std::vector<std::wstring>& commandLine) {
@@ -46,12 +65,12 @@ void RunUnelevatedPart(const std::vector<std::wstring>& commandLine) {
     if (verdict == ArgumentVerdict::EndQuietly) return;
     if (verdict != ArgumentVerdict::Accepted) return Tell(ArgumentRefusal(verdict, arguments));
 
-    const UniqueHandleObject elevated = RunElevated(nullptr, ProcessExecutablePath(), ElevatedPartParameters(arguments));
-    if (!elevated) {
+    const ElevatedStart elevated = StartElevatedPart(arguments);
+    if (!elevated.process) {
         // Nothing was closed: the host keeps running.
-        return Tell(::GetLastError() == ERROR_CANCELLED ? messages::kElevationDeclined : messages::kElevatedPartDidNotStart);
+        return Tell(elevated.error == ERROR_CANCELLED ? messages::kElevationDeclined : messages::kElevatedPartDidNotStart);
     }
-    if (RestartsHost(ExitValueOnceEnded(elevated.get()))) RestartHost();
+    if (RestartsHost(ExitValueOnceEnded(elevated.process.get()))) RestartHost();
 }
 
 void TellOnOpenedConsole(const std::wstring& message) noexcept {

@@ -24,4 +24,6 @@ uint32_t DrawForCheck() { return DrawRandom32(); }
 
 std::wstring ConfirmationStoreKey() { return std::wstring(kDsaStoreKey); }
 
+void LetTakeForeground(uint32_t processId) { ::AllowSetForegroundWindow(processId); }
+
 }  // namespace kelvane

@@ -16,12 +16,11 @@
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_run.h"
 #include "plugin/check/download_policy.h"
+#include "plugin/check/partial_download_name.h"
 
 namespace kelvane {
 namespace {
 
-constexpr wchar_t kPartialFilePrefix[] = L"Kelvane-download-";
-constexpr wchar_t kPartialFileSuffix[] = L".partial";
 constexpr DWORD kPauseBeforeHandOffMs = 2000;
 
 [[noreturn]] void ThrowNotSaved(const std::wstring& path) {
@@ -106,8 +105,29 @@ AttemptEnd TryMirror(HttpConnection& connection, const UpdateManifest& manifest,
     }
 }
 
-std::wstring PartialDownloadPath(const std::wstring& folder) {
-    return folder + kPartialFilePrefix + std::to_wstring(::GetCurrentProcessId()) + kPartialFileSuffix;
+std::wstring PartialDownloadPath(const std::wstring& folder) { return folder + PartialDownloadFileName(::GetCurrentProcessId()); }
+
+// An id that names no process, or one that has ended: a host killed mid-download. A process of
+// another account (an elevated one) cannot be opened, and counts as running.
+bool IsProcessRunning(DWORD processId) {
+    const UniqueHandleObject process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+// A host killed mid-download leaves its partial file behind, up to the size limit, and nothing
+// else would ever remove it. Files of running processes stay; so does one that a download still
+// holds open (it shares nothing, so it cannot be removed), whatever its name claims.
+void RemoveLeftOverPartialDownloads(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE first = ::FindFirstFileW((folder + kPartialDownloadMask).c_str(), &entry);
+    if (first == INVALID_HANDLE_VALUE) return;
+    const UniqueFind search(first);
+    do {
+        const std::optional<uint32_t> owner = PartialDownloadOwner(entry.cFileName);
+        if (!owner || *owner == ::GetCurrentProcessId() || IsProcessRunning(*owner)) continue;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileW((folder + entry.cFileName).c_str());
+    } while (::FindNextFileW(search.get(), &entry));
 }
 
 // The page as decoded, signature lines included, beside the installer it vouches for, for the
@@ -176,6 +196,7 @@ std::wstring CheckRun::DownloadInstaller() {
     const std::vector<MirrorLine> mirrors = ListMirrors(manifestText_, manifest_.Count);
     const int32_t highestMirror = mirrors.empty() ? manifest_.Count : mirrors.back().number;
     window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
+    RemoveLeftOverPartialDownloads(folders_.appPath);
     std::optional<PartialDownload> download;
     try {
         download.emplace(PartialDownloadPath(folders_.appPath));
@@ -234,8 +255,12 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
         UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.SilentInstallChosen(), installerDigest);
     // Started with the user's rights and without a console: it asks for rights for its elevated
     // part itself, and starts the host again with the user's rights once that part is done.
-    if (!StartProgram(UpdaterPath(), parameters, folders_.tempPath, DETACHED_PROCESS))
-        window_.AppendStatusLine(check_text::kUpdaterNotStarted);
+    const UniqueHandleObject updater = StartProgram(UpdaterPath(), parameters, folders_.tempPath, DETACHED_PROCESS);
+    if (!updater) return window_.AppendStatusLine(check_text::kUpdaterNotStarted);
+    // The user's click is still the last input, so this process may pass its right to the
+    // foreground on: the updater, a background process with no window, then asks for rights with
+    // its prompt in front, not as a flashing taskbar button behind everything.
+    LetTakeForeground(::GetProcessId(updater.get()));
 }
 
 }  // namespace kelvane

@@ -1,6 +1,6 @@
 // The installer's digest: FileDigest without pumping (as the updater runs it) against a bare CNG
-// MD5 loop with 1 MiB reads, in this process over the same file; then what the pumped mode (as
-// the plug-in runs it) costs per block beyond its 1 ms sleep, with no message waiting.
+// MD5 loop with 1 MiB reads, in this process over the same file; then the pumped mode (as the
+// plug-in runs it, with no message waiting) against the unpumped one over an installer's size.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -19,6 +19,7 @@ namespace kelvane::bench {
 namespace {
 
 constexpr double kTargetRatio = 1.1;
+constexpr double kPumpedTargetRatio = 1.2;
 constexpr DWORD kBareReadSize = 1024 * 1024;
 
 void Succeeds(NTSTATUS status, const wchar_t* operation) {
@@ -54,22 +55,12 @@ int64_t FileSize(const std::wstring& path) {
     return size.QuadPart;
 }
 
-// FileDigest feeds a block, then pumps and sleeps, until the first short read: one more
-// round than whole blocks.
-int64_t RoundsOf(const std::wstring& path) { return FileSize(path) / static_cast<int64_t>(kDigestBlockSize) + 1; }
-
 double DigestMs(const std::wstring& path, bool pump) {
     return MillisecondsOf([&] { FileDigest(path, pump); });
 }
 
 double BareMs(const std::wstring& path) {
     return MillisecondsOf([&] { BareMd5(path); });
-}
-
-double SleepsMs(int64_t rounds) {
-    return MillisecondsOf([rounds] {
-        for (int64_t round = 0; round < rounds; ++round) ::Sleep(1);
-    });
 }
 
 void CompareUnpumped(const std::wstring& path, int pairs) {
@@ -82,27 +73,18 @@ void CompareUnpumped(const std::wstring& path, int pairs) {
                     kTargetRatio);
 }
 
-// Pumped minus unpumped minus the sleeps, all measured in each run. A sleep's length drifts with
-// the machine's load more than the pumping costs, so the sleeps are timed on both sides of the
-// pumped digest.
-void MeasurePumping(const std::wstring& path, int runs) {
-    const int64_t rounds = RoundsOf(path);
-    std::vector<double> costUs, sleepUs;
-    for (int run = 0; run < runs; ++run) {
-        const double unpumped = DigestMs(path, false);
-        const double sleepsBefore = SleepsMs(rounds);
-        const double pumped = DigestMs(path, true);
-        const double sleeps = (sleepsBefore + SleepsMs(rounds)) / 2;
-        costUs.push_back((pumped - unpumped - sleeps) * 1000 / static_cast<double>(rounds));
-        sleepUs.push_back(sleeps * 1000 / static_cast<double>(rounds));
-    }
-    PrintValue("pumped digest, cost per block beyond its sleep (" + std::to_string(rounds) + " blocks)", costUs, "us");
-    PrintValue("    the 1 ms sleep itself, per block", sleepUs, "us");
+void ComparePumped(const std::wstring& path, int pairs) {
+    PairedRuns runs({"pumped", "ms"}, {"unpumped", "ms"});
+    runs.Measure(
+        pairs, [&] { return DigestMs(path, true); }, [&] { return DigestMs(path, false); });
+    runs.PrintRatio("pumped digest of " + std::to_string(FileSize(path) >> 20) +
+                        " MiB, FileDigest as the plug-in runs it against the same without pumping",
+                    kPumpedTargetRatio);
 }
 
 void Run(const Arguments& arguments) {
     CompareUnpumped(arguments[0], PositiveCount(arguments[1]));
-    MeasurePumping(arguments[2], PositiveCount(arguments[3]));
+    ComparePumped(arguments[2], PositiveCount(arguments[3]));
 }
 
 }  // namespace
@@ -110,5 +92,5 @@ void Run(const Arguments& arguments) {
 
 int wmain(int argc, wchar_t** argv) {
     using namespace kelvane::bench;
-    return RunBenchmark({"digest_bench FILE PAIRS PUMPED_FILE PUMPED_RUNS", 4, Run}, argc, argv);
+    return RunBenchmark({"digest_bench FILE PAIRS PUMPED_FILE PUMPED_PAIRS", 4, Run}, argc, argv);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "common/errors.h"
 #include "common/unique_handle.h"
 #include "common/utf8_text.h"
 #include "common/win32_error.h"
@@ -153,6 +156,38 @@ TEST_F(PumpedDigestTest, StopsWhenAHandledMessageCancels) {
     ::PostMessageW(window_.get(), WM_APP, 0, reinterpret_cast<LPARAM>(&cancel));
     EXPECT_THROW(FileDigest(path_, true, &cancel), OperationCancelled);
     EXPECT_EQ(g_handledMessages, 1);
+}
+
+// A message that another thread posts while the digest of an installer's size runs: the pass
+// through the messages after each block handles it before the digest ends, not after.
+bool g_digestEnded = false;
+bool g_handledDuringDigest = false;
+LRESULT CALLBACK PostingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_APP) std::thread([window] { ::PostMessageW(window, WM_APP + 1, 0, 0); }).join();
+    if (message == WM_APP + 1) g_handledDuringDigest = !g_digestEnded;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(PumpedDigest, HandlesAMessagePostedDuringTheDigestBeforeItEnds) {
+    const ScratchFolder folder;
+    const std::wstring path = folder / L"installer.bin";
+    testing::WriteBytes(path, PatternBytes(64 << 20));
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = PostingWindowProc;
+    windowClass.lpszClassName = L"KelvaneDigestPostingWindow";
+    ::RegisterClassW(&windowClass);
+    const UniqueWindow window(
+        ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(window);
+
+    // Handled after the first block; its handler has the other thread post while the digest goes on.
+    ::PostMessageW(window.get(), WM_APP, 0, 0);
+    FileDigest(path, true);
+    g_digestEnded = true;
+
+    EXPECT_TRUE(g_handledDuringDigest);
+    MSG left{};
+    EXPECT_FALSE(::PeekMessageW(&left, window.get(), 0, 0, PM_REMOVE)) << "a message was left for after the digest";
 }
 
 }  // namespace

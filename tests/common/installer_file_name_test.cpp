@@ -89,5 +89,19 @@ TEST(InstallerFileName, TheUpdatersPathEndsInAUsableNameAfterABackslashOrADrive)
     for (const auto& c : cases) EXPECT_EQ(IsUsableInstallerPath(c.path), c.usable) << std::wstring(c.path);
 }
 
+TEST(InstallerFileName, NamesTheFirstRuleItBreaks) {
+    const std::pair<const wchar_t*, InstallerNameFault> cases[] = {
+        {L"bk270.exe", InstallerNameFault::None},
+        {L"bk270.zip", InstallerNameFault::NotEndingInExe},
+        {L"bk", InstallerNameFault::NotEndingInExe},
+        {L"setup.exe", InstallerNameFault::NotBeginningWithBk},
+        {L"BK270.EXE", InstallerNameFault::NotBeginningWithBk},
+        {L"bk270.exe.", InstallerNameFault::NotPlainFileName},
+        {L"CON", InstallerNameFault::NotPlainFileName},
+        {L"", InstallerNameFault::NotPlainFileName},
+    };
+    for (const auto& [name, fault] : cases) EXPECT_EQ(FindInstallerNameFault(name), fault) << std::wstring(name);
+}
+
 }  // namespace
 }  // namespace kelvane

@@ -58,10 +58,17 @@ TEST(ManifestRules, FindsTheFirstValueThatMakesThePageUnusable) {
         {"a long value is cut", kDigest, longJunk, 0, usable,
          L"更新情報の \"b2md5=\" の値が正しくありません: '" + std::wstring(40, L'Z') + L"…' は32桁の16進数ではありません"},
         {"no mirror line", kDigest, kDigest, 3, L"readme=http://x/\r\n",
-         L"更新情報に使えるダウンロード先 (\"site0=\" から \"site3=\" まで) がありません: どれもないか、\"bk\" で始まる安全なファイル名を指していません"},
+         L"更新情報に使えるダウンロード先 (\"site0=\" から \"site3=\" まで) がありません: どれもありません"},
         {"only unusable names, and a usable one past count", kDigest, kDigest, 1,
          L"site0=r,http://a/setup.exe\r\nsite1=r,http://a/CON\r\nsite2=r,http://a/bk270.exe\r\n",
-         L"更新情報に使えるダウンロード先 (\"site0=\" から \"site1=\" まで) がありません: どれもないか、\"bk\" で始まる安全なファイル名を指していません"},
+         L"更新情報に使えるダウンロード先 (\"site0=\" から \"site1=\" まで) がありません: \"site0=\" のファイル名 'setup.exe' は "
+         L"\"bk\" で始まっていません"},
+        {"a name beginning with bk that is no program", kDigest, kDigest, 0, L"site0=r,http://a/bk270.zip\r\n",
+         L"更新情報に使えるダウンロード先 (\"site0=\" から \"site0=\" まで) がありません: \"site0=\" のファイル名 'bk270.zip' は "
+         L"\".exe\" で終わっていません"},
+        {"a name that is no plain file name", kDigest, kDigest, 1,
+         L"site1=r,http://a/bk270.exe.\r\nsite2=r,http://a/bk270.exe\r\n",
+         L"更新情報に使えるダウンロード先 (\"site0=\" から \"site1=\" まで) がありません: \"site1=\" のファイル名 'bk270.exe.' は安全なファイル名ではありません"},
     };
     for (const PageCase& c : cases) {
         UpdateManifest manifest;

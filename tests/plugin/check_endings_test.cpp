@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "build_settings.h"
 #include "common/latin1.h"
 #include "plugin/window/form1_controls.h"
@@ -170,7 +173,13 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     WriteSetting(L"Set", L"Silent", GetParam().silentSetting);
     const ManifestPage page = NewerHostPage();
     Publish(page);
+    // Outside the host's folder, which the check must leave as it was.
+    const fs::path processRecord =
+        fs::temp_directory_path() / (L"kelvane-hand-off-" + std::to_wstring(::GetCurrentProcessId()) + L".txt");
+    fs::remove(processRecord);
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_PROCESS_RECORD", processRecord.c_str());
     const HostRun run = RunMenuCheck(AcceptInstall());
+    ::SetEnvironmentVariableW(L"KELVANE_TEST_PROCESS_RECORD", nullptr);
 
     ExpectWindow(run, {.settingsShown = false,
                        .checkEnabled = true,
@@ -187,6 +196,17 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     EXPECT_EQ(ReadFileBytes(AppPath() / L"bk270.exe.page.txt"), page.Text()) << "the page as decoded, for the updater";
     EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), WidenLatin1(kNewHostNumber));
+    // The foreground goes to exactly the process started, so that its elevation prompt can come
+    // to the front; what the prompt then looks like, only Windows shows.
+    std::vector<std::string> lines;
+    std::istringstream record(ReadFileBytes(processRecord));
+    for (std::string line; std::getline(record, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u) << ReadFileBytes(processRecord);
+    EXPECT_EQ(lines[0].substr(0, 8), "granted\t");
+    EXPECT_EQ(lines[1].substr(0, 8), "started\t");
+    EXPECT_EQ(lines[0].substr(8), lines[1].substr(8));
+    fs::remove(processRecord);
 }
 
 INSTANTIATE_TEST_SUITE_P(Silent, HandOff, ::testing::Values(HandOffCase{L"-1", L"S"}, HandOffCase{L"0", L"\"\""}));

@@ -7,6 +7,8 @@
 //   KELVANE_TEST_DRAWS          comma-separated 32-bit draws, taken in turn, the last one
 //                               repeated (default: the generator seeded at start)
 //   KELVANE_TEST_STORE_KEY      the key of the install prompt's record (default: the built-in one)
+//   KELVANE_TEST_PROCESS_RECORD a file to which "granted<TAB>id" lines are appended, one for each
+//                               process that was let take the foreground (default: none kept)
 #include <windows.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "plugin/check/check_environment.h"
 #include "plugin/check/shared_random.h"
 #include "plugin/dialogs/dsa_dialogs.h"
+#include "tests/plugin/process_record.h"
 
 namespace kelvane {
 namespace {
@@ -61,6 +64,11 @@ uint32_t DrawForCheck() {
 std::wstring ConfirmationStoreKey() {
     const std::wstring requested = EnvironmentVariable(L"KELVANE_TEST_STORE_KEY");
     return requested.empty() ? std::wstring(kDsaStoreKey) : requested;
+}
+
+void LetTakeForeground(uint32_t processId) {
+    ::AllowSetForegroundWindow(processId);
+    AppendProcessRecordLine("granted\t" + std::to_string(processId) + "\n");
 }
 
 }  // namespace kelvane

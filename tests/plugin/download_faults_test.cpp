@@ -2,8 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <thread>
 
+#include "common/unique_handle.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/check_fixture.h"
 
@@ -96,6 +99,28 @@ TEST_F(Mirrors, TwoHostsDownloadingAtOnceBothHandOver) {
                                                            L"updater-command-line.txt"}));
 }
 
+// A host killed mid-download leaves its partial file behind: the next download removes those of
+// processes that no longer run, and leaves alone those of running ones and one still held open.
+TEST_F(Mirrors, ADownloadRemovesThePartialFilesOfProcessesThatNoLongerRun) {
+    // Ids of no process: Windows counts them up in fours from small numbers.
+    const std::wstring ofNoProcess = L"Kelvane-download-4294967292.partial";
+    const std::wstring heldOpen = L"Kelvane-download-4294967288.partial";
+    const std::wstring ofARunningProcess = L"Kelvane-download-" + std::to_wstring(::GetCurrentProcessId()) + L".partial";
+    for (const std::wstring& name : {ofNoProcess, heldOpen, ofARunningProcess}) std::ofstream(AppPath() / name) << "part";
+    // As a download holds its own file: shared with nobody.
+    const UniqueFile held(::CreateFileW((AppPath() / heldOpen).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    Publish(NewerHostPage());
+
+    RunMenuCheck(AcceptInstall());
+
+    EXPECT_FALSE(UpdaterCommandLine().empty());
+    std::vector<std::wstring> left = {heldOpen,        ofARunningProcess, L"Kelvane-page.txt",        L"Kelvane.ini",
+                                      L"Kelvanew.exe", L"bk270.exe",      L"updater-command-line.txt"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(FilesInAppPath(), left);
+}
+
 // ---- The host closing in the middle ----------------------------------------------------------
 
 class HostClosing : public CheckTest {
@@ -132,14 +157,16 @@ TEST_F(HostClosing, DuringASlowTransferEndsTheCheckAndLeavesNoPartialFile) {
 }
 
 TEST_F(HostClosing, DuringTheDigestOfALargeInstallerEndsTheCheck) {
+    // Large enough that the digest, which runs at the disk's speed, is still going when the
+    // script closes the host a few of its ticks after the digest's line.
     std::string large = installer;
-    while (large.size() < 48u * 1024 * 1024) large += large.substr(0, 4u * 1024 * 1024);
+    while (large.size() < 128u * 1024 * 1024) large += large.substr(0, 4u * 1024 * 1024);
     served->Put("bk270.exe", large);
     ManifestPage page = NewerHostPage();
     page.md5 = "00000000000000000000000000000000";
     Publish(page);
     const HostRun run = CloseWhen({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes),
-                                   L"awaittext\t" + std::to_wstring(Memo1) + L"\tMD5チェック中です。", L"wait\t300"});
+                                   L"awaittext\t" + std::to_wstring(Memo1) + L"\tMD5チェック中です。"});
     // The mismatch it would have found is never reported.
     EXPECT_TRUE(run.Find({L"dialog", kPlainCaption}).empty()) << run.Text();
 }
