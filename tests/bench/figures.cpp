@@ -66,6 +66,11 @@ void PairedRuns::PrintFigure(const std::string& title, const std::string& figure
               " pairs); pairs from " + Range(perPair, figureUnit));
 }
 
+void PrintValue(const std::string& title, const std::vector<double>& runs, const std::string& unit) {
+    PrintLine(title + ": " + WithUnit(Median(runs), unit) + " (median of " + std::to_string(runs.size()) + " runs; from " +
+              Range(runs, unit) + ")");
+}
+
 void PrintNote(const std::string& text) { PrintLine("    " + text); }
 
 }  // namespace kelvane::bench

@@ -56,6 +56,10 @@ private:
     std::vector<double> subject_, reference_;
 };
 
+// A figure with no reference of its own (a first run's extra cost): the median and the spread of
+// its runs.
+void PrintValue(const std::string& title, const std::vector<double>& runs, const std::string& unit);
+
 // A line that belongs to the figure above it.
 void PrintNote(const std::string& text);
 
