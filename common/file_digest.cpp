@@ -68,13 +68,30 @@ std::vector<std::wstring> DigestsToEnd(HANDLE file, std::span<const DigestAlgori
 }
 
 // Keeps the caller's windows responding between blocks, and stops when the thread is to quit
-// or the caller cancels. No sleep: the messages are what keeps the windows alive, and a sleep
-// lasts a timer tick (about 15.6 ms on a stock system), which would stretch the digest of a
-// 64 MiB installer from a tenth of a second to over a minute.
-void PumpMessages(const CancelSignal* cancel) {
-    if (!HandlePendingMessages()) throw OperationCancelled();
-    if (cancel) cancel->ThrowIfCancelled();
-}
+// or the caller cancels. No sleep: a sleep lasts a timer tick (about 15.6 ms on a stock system),
+// which would stretch the digest of a 64 MiB installer from a tenth of a second to over a minute.
+// Nor a pass through the queue after every block: under Wine each look at an empty queue costs
+// about as much as the block's MD5. A pass once a slice keeps the window as quick to answer as
+// anyone can see; a cancellation comes from a message handled in a pass, and is taken right there.
+class MessagePass {
+public:
+    explicit MessagePass(const CancelSignal* cancel) : cancel_(cancel) {}
+
+    void AfterBlock() {
+        const ULONGLONG now = ::GetTickCount64();
+        if (now - last_ < kSliceMs) return;
+        last_ = now;
+        if (!HandlePendingMessages()) throw OperationCancelled();
+        if (cancel_) cancel_->ThrowIfCancelled();
+    }
+
+private:
+    static constexpr ULONGLONG kSliceMs = 10;
+
+    const CancelSignal* cancel_;
+    // The first block passes at once: what waited before the digest began waits no longer.
+    ULONGLONG last_ = 0;
+};
 
 }  // namespace
 
@@ -91,7 +108,8 @@ std::vector<std::wstring> FileDigests(const std::wstring& path, std::span<const 
         ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw Win32Error(L"CreateFileW");
     if (!pump) return DigestsToEnd(file.get(), algorithms, [](std::span<const BYTE>) {});
-    return DigestsToEnd(file.get(), algorithms, [cancel](std::span<const BYTE>) { PumpMessages(cancel); });
+    MessagePass messages(cancel);
+    return DigestsToEnd(file.get(), algorithms, [&messages](std::span<const BYTE>) { messages.AfterBlock(); });
 }
 
 std::wstring DigestOfOpenFile(HANDLE file, DigestAlgorithm algorithm) {

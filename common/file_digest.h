@@ -21,10 +21,10 @@ inline constexpr size_t kDigestBlockSize = 16384;
 // write to it, and the open fails while another handle may write to it or shares no reading.
 // Raises a Win32Error when the file cannot be opened or a read fails.
 //
-// With pump, the window messages pending for the calling thread are handled after every block,
-// so the caller's windows keep responding; there is no pause between blocks. A quit request met
-// there (the host is closing) stays posted and raises OperationCancelled, and so does the cancel
-// signal when it is set after a block's messages.
+// With pump, the window messages pending for the calling thread are handled after the first
+// block and then after a block once every 10 ms, so the caller's windows keep responding; there
+// is no pause between blocks. A quit request met there (the host is closing) stays posted and
+// raises OperationCancelled, and so does the cancel signal when the messages of a pass set it.
 std::wstring FileDigest(const std::wstring& path, bool pump, const CancelSignal* cancel = nullptr);
 
 // The file's digest texts for each of the algorithms, in their order, from one pass over the file

@@ -158,8 +158,8 @@ TEST_F(PumpedDigestTest, StopsWhenAHandledMessageCancels) {
     EXPECT_EQ(g_handledMessages, 1);
 }
 
-// A message that another thread posts while the digest of an installer's size runs: the pass
-// through the messages after each block handles it before the digest ends, not after.
+// A message that another thread posts while the digest of an installer's size runs: the passes
+// through the messages between blocks handle it before the digest ends, not after.
 bool g_digestEnded = false;
 bool g_handledDuringDigest = false;
 LRESULT CALLBACK PostingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
