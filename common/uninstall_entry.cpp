@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/b2info.h"
 #include "common/errors.h"
 #include "common/host_location.h"
+#include "common/special_folder.h"
 #include "common/unique_handle.h"
 
 namespace kelvane {

@@ -7,10 +7,10 @@
 
 #include <array>
 
-#include "common/b2info.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
 #include "common/installer_file_name.h"
+#include "common/special_folder.h"
 #include "common/win32_error.h"
 #include "updater/copy_location.h"
 #include "updater/updater_messages.h"

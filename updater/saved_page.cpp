@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "build_settings.h"
-#include "common/b2info.h"
 #include "common/errors.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
@@ -12,6 +11,7 @@
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/utc_clock.h"
+#include "common/version_resource.h"
 #include "manifest/page_claims.h"
 #include "manifest/update_manifest.h"
 #include "updater/updater_messages.h"

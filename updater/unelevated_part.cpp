@@ -2,7 +2,8 @@
 
 #include <windows.h>
 
-#include "common/b2info.h"
+#include "common/module_paths.h"
+#include "common/process_start.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "updater/console.h"

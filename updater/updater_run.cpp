@@ -5,11 +5,12 @@
 #include <cwchar>
 #include <memory>
 
-#include "common/b2info.h"
 #include "common/boundary.h"
 #include "common/digest_text.h"
+#include "common/existing_file.h"
 #include "common/file_digest.h"
 #include "common/installer_file_name.h"
+#include "common/process_start.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "updater/installer_environment.h"

@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "common/b2info.h"
+#include "common/existing_file.h"
 #include "common/file_digest.h"
 #include "common/latin1.h"
+#include "common/process_start.h"
 #include "common/product_files.h"
 #include "common/updater_command_line.h"
 #include "common/win32_error.h"

@@ -5,13 +5,15 @@
 #include <shellapi.h>
 
 #include "build_settings.h"
-#include "common/b2info.h"
 #include "common/boundary.h"
 #include "common/errors.h"
+#include "common/existing_file.h"
 #include "common/integer_text.h"
 #include "common/message_pump.h"
+#include "common/module_paths.h"
 #include "common/signature_check.h"
 #include "common/utc_clock.h"
+#include "common/version_resource.h"
 #include "manifest/manifest_rules.h"
 #include "manifest/page_claims.h"
 #include "plugin/check/check_environment.h"

@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/b2info.h"
 #include "common/cancellation.h"
 #include "common/message_pump.h"
+#include "common/module_paths.h"
 #include "plugin/check/http_client.h"
 #include "plugin/check/http_texts.h"
 

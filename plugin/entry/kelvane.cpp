@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "build_settings.h"
-#include "common/b2info.h"
 #include "common/boundary.h"
 #include "common/code_page_text.h"
+#include "common/module_paths.h"
 #include "plugin/check/shared_random.h"
 #include "plugin/entry/anti_debugging.h"
 #include "plugin/entry/becky_api.h"

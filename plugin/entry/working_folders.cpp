@@ -3,7 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "common/b2info.h"
+#include "common/special_folder.h"
+#include "common/system_version.h"
 
 namespace kelvane {
 namespace {

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/b2info.h"
+#include "common/module_paths.h"
+#include "common/process_start.h"
+#include "common/system_version.h"
 #include "common/unique_handle.h"
 #include "common/utf8_text.h"
 

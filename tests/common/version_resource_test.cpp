@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "common/b2info.h"
 #include "common/errors.h"
 #include "common/utf8_text.h"
+#include "common/version_resource.h"
 #include "common/win32_error.h"
 #include "tests/support/wine_test_support.h"
 

@@ -388,36 +388,57 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedPageCase{"HostVersionNoNumber", [](ManifestPage& p, const ServedFolder&) { p.ver = "2.70:2.70"; }, L"\"ver=\""}),
     [](const ::testing::TestParamInfo<RefusedPageCase>& info) { return info.param.name; });
 
-TEST_F(CheckEndings, ADataFolderThatIsGoneEndsWithOneLineAndTheWindowIdle) {
+// ---- Surroundings that end the check with one line ----------------------------------------------
+
+struct UnusableSurroundingsCase {
+    const char* name;
+    void (*arrange)(const fs::path& appPath, const fs::path& hostRoot);
+    std::vector<std::wstring> settings;  // steps before the check is asked for
+    std::wstring status;                 // what the status line says
+    void (*expectAfterwards)(const fs::path& appPath, const ServedFolder& served);
+};
+
+class UnusableSurroundings : public CheckTest, public ::testing::WithParamInterface<UnusableSurroundingsCase> {};
+
+TEST_P(UnusableSurroundings, EndsWithOneLineAndTheWindowIdle) {
+    const UnusableSurroundingsCase& c = GetParam();
+    c.arrange(AppPath(), sandbox->Root());
     Publish(NewerHostPage());
-    fs::remove_all(AppPath());
-    const HostRun run = RunMenuCheck({});
+    std::vector<std::wstring> script = c.settings;
+    script.insert(script.end(), {std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
+    const HostRun run = Run(script);
+
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
     ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
-    // In this layout the updater lies in the data folder: gone with it, it is missed first.
-    EXPECT_THAT(StatusOf(run), HasSubstr(L"更新プログラム(Kelvanew.exe)を起動できませんでした。")) << run.Text();
-    EXPECT_FALSE(fs::exists(AppPath()));
+    EXPECT_THAT(StatusOf(run), HasSubstr(c.status)) << run.Text();
+    c.expectAfterwards(AppPath(), *served);
 }
 
-TEST_F(CheckEndings, AHostWithoutAVersionEndsWithOneLineAndTheWindowIdle) {
-    fs::copy_file(HostSandbox::BuildPath(KELVANE_HOST_BUILD_DIR) / L"unversioned" / L"B2.exe", sandbox->Root() / L"B2xp.exe",
-                  fs::copy_options::overwrite_existing);
-    Publish(NewerHostPage());
-    const HostRun run = RunMenuCheck({});
-    EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
-    EXPECT_THAT(StatusOf(run), HasSubstr(L"FileVersion")) << run.Text();
-    EXPECT_FALSE(fs::exists(AppPath() / L"Kelvane.ini"));
-}
-
-TEST_F(CheckEndings, AProxyPortThatIsNoNumberEndsWithOneLineAndTheWindowIdle) {
-    Publish(NewerHostPage());
-    const HostRun run = Run({SetText(LabeledEdit1, L"proxy.example"), SetText(LabeledEdit2, L"80x"),
-                             std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
-    ExpectWindow(run, {.settingsShown = true, .checkEnabled = true});
-    EXPECT_THAT(StatusOf(run), HasSubstr(L"プロキシのポート番号が正しくありません: '80x'")) << run.Text();
-    EXPECT_EQ(served->RequestsFor("ver/kelvane.html"), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Surroundings, UnusableSurroundings,
+    ::testing::Values(
+        // In this layout the updater lies in the data folder: gone with it, it is missed first.
+        UnusableSurroundingsCase{"ADataFolderThatIsGone",
+                                 [](const fs::path& appPath, const fs::path&) { fs::remove_all(appPath); },
+                                 {},
+                                 L"更新プログラム(Kelvanew.exe)を起動できませんでした。",
+                                 [](const fs::path& appPath, const ServedFolder&) { EXPECT_FALSE(fs::exists(appPath)); }},
+        UnusableSurroundingsCase{
+            "AHostWithoutAVersion",
+            [](const fs::path&, const fs::path& hostRoot) {
+                fs::copy_file(HostSandbox::BuildPath(KELVANE_HOST_BUILD_DIR) / L"unversioned" / L"B2.exe", hostRoot / L"B2xp.exe",
+                              fs::copy_options::overwrite_existing);
+            },
+            {},
+            L"FileVersion",
+            [](const fs::path& appPath, const ServedFolder&) { EXPECT_FALSE(fs::exists(appPath / L"Kelvane.ini")); }},
+        UnusableSurroundingsCase{
+            "AProxyPortThatIsNoNumber",
+            [](const fs::path&, const fs::path&) {},
+            {SetText(LabeledEdit1, L"proxy.example"), SetText(LabeledEdit2, L"80x")},
+            L"プロキシのポート番号が正しくありません: '80x'",
+            [](const fs::path&, const ServedFolder& served) { EXPECT_EQ(served.RequestsFor("ver/kelvane.html"), 0u); }}),
+    [](const ::testing::TestParamInfo<UnusableSurroundingsCase>& info) { return info.param.name; });
 
 // ---- One check at a time ------------------------------------------------------------------------
 

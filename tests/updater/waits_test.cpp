@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "common/b2info.h"
+#include "common/process_start.h"
 #include "common/unique_handle.h"
 #include "tests/support/wine_test_support.h"
 

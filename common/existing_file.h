@@ -1,0 +1,11 @@
+// Whether a path names a file.
+#pragma once
+
+#include <string>
+
+namespace kelvane {
+
+// A file, not a folder, at that path.
+bool IsExistingFile(const std::wstring& path) noexcept;
+
+}  // namespace kelvane
