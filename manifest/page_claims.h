@@ -15,12 +15,10 @@
 #include <string_view>
 
 #include "common/utc_seconds.h"
+#include "manifest/update_manifest.h"
 
 namespace kelvane {
 
-inline constexpr std::wstring_view kSerialKey = L"serial=";
-inline constexpr std::wstring_view kProductKey = L"product=";
-inline constexpr std::wstring_view kExpiresKey = L"expires=";
 inline constexpr std::wstring_view kPageClaimKeys[] = {kSerialKey, kProductKey, kExpiresKey};
 
 struct PageClaims {

@@ -99,12 +99,12 @@ void CheckRun::CheckForUpdate() {
     ParseManifest(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
     connection_.SetReferer(manifest_.B2EXERef);
 
-    if (IsNewerPlugin(ManifestInteger(L"kelvanever=", manifest_.KelvaneVer))) {
+    if (IsNewerPlugin(ManifestInteger(kKelvaneVerKey, manifest_.KelvaneVer))) {
         OfferNewerPlugin();
         return;
     }
     const int32_t installedHost = InstalledHostVersion();
-    const int32_t newestHost = ManifestInteger(L"ver=", manifest_.VerDef);
+    const int32_t newestHost = ManifestInteger(kVerKey, manifest_.VerDef);
     if (!IsNewerHost(installedHost, newestHost)) {
         EndUpToDate();
         return;
