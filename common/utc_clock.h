@@ -1,7 +1,7 @@
 // The system's clock as the page claims compare it: seconds since 1970 in UTC.
 #pragma once
 
-#include "manifest/page_claims.h"
+#include "common/utc_seconds.h"
 
 namespace kelvane {
 

@@ -58,8 +58,8 @@ bool IsOpenableWebAddress(std::wstring_view address) {
 }
 
 std::optional<std::wstring> FindUnusablePageValue(const UpdateManifest& manifest, std::wstring_view manifestText) {
-    if (auto bad = FindBadDigest(L"md5=", manifest.MD5Def)) return bad;
-    if (auto bad = FindBadDigest(L"b2md5=", manifest.B2MD5Def)) return bad;
+    if (auto bad = FindBadDigest(kMd5Key, manifest.MD5Def)) return bad;
+    if (auto bad = FindBadDigest(kB2Md5Key, manifest.B2MD5Def)) return bad;
     const std::vector<MirrorLine> mirrors = ListMirrors(manifestText, manifest.Count);
     if (std::any_of(mirrors.begin(), mirrors.end(), [](const MirrorLine& mirror) { return !mirror.name.empty(); }))
         return std::nullopt;

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "manifest/update_manifest.h"
+
 namespace kelvane {
 
-inline constexpr std::wstring_view kSha256Key = L"sha256=";
-inline constexpr std::wstring_view kSignatureKey = L"sig=";
 inline constexpr size_t kSha256Bytes = 32;
 // r and s of the signature, 32 bytes each, in this order (not DER).
 inline constexpr size_t kSignatureBytes = 64;

@@ -14,15 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/utc_seconds.h"
+#include "manifest/update_manifest.h"
+
 namespace kelvane {
 
-inline constexpr std::wstring_view kSerialKey = L"serial=";
-inline constexpr std::wstring_view kProductKey = L"product=";
-inline constexpr std::wstring_view kExpiresKey = L"expires=";
 inline constexpr std::wstring_view kPageClaimKeys[] = {kSerialKey, kProductKey, kExpiresKey};
-
-// Seconds since 1970-01-01T00:00:00Z.
-using UtcSeconds = int64_t;
 
 struct PageClaims {
     uint64_t serial = 0;  // at most 2^63 - 1

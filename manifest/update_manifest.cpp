@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::wstring_view kStartTag = L"<FONT COLOR=\"#FFFFFF\">";
 constexpr std::wstring_view kEndTag = L"</FONT>";
-constexpr std::wstring_view kMirrorPrefix = L"site";
 
 // Position of an upper-case needle in the text compared in upper case, or npos.
 size_t FindIgnoringCase(std::wstring_view text, std::wstring_view upperNeedle) {
@@ -102,7 +101,7 @@ struct MirrorKeyAt {
     size_t valueStart;
 };
 std::optional<MirrorKeyAt> ReadMirrorKey(std::wstring_view text, size_t at) {
-    const size_t digits = at + kMirrorPrefix.size();
+    const size_t digits = at + kMirrorKeyPrefix.size();
     size_t end = digits;
     while (end < text.size() && text[end] >= L'0' && text[end] <= L'9') ++end;
     if (end == digits || end == text.size() || text[end] != L'=') return std::nullopt;
@@ -113,7 +112,7 @@ std::optional<MirrorKeyAt> ReadMirrorKey(std::wstring_view text, size_t at) {
     return MirrorKeyAt{*value, end + 1};
 }
 
-std::wstring MirrorKey(int32_t number) { return std::wstring(kMirrorPrefix) + std::to_wstring(number) + L"="; }
+std::wstring MirrorKey(int32_t number) { return std::wstring(kMirrorKeyPrefix) + std::to_wstring(number) + L"="; }
 
 }  // namespace
 
@@ -143,7 +142,7 @@ std::optional<std::wstring> FindManifestValue(std::wstring_view manifestText, st
 
 bool HoldsManifestKeys(std::wstring_view manifestText) {
     // "ver=" stands in for "kelvanever=" too, and "site" for every mirror's key.
-    constexpr std::wstring_view kKeys[] = {L"count=", L"site", L"readme=", L"md5=", L"ver="};
+    constexpr std::wstring_view kKeys[] = {kCountKey, kMirrorKeyPrefix, kReadmeKey, kMd5Key, kVerKey};
     return std::any_of(std::begin(kKeys), std::end(kKeys),
                        [&](std::wstring_view key) { return manifestText.find(key) != std::wstring_view::npos; });
 }
@@ -179,13 +178,13 @@ void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_v
     manifest.KelvaneVer = L"0";
     manifest.DownloadPath.clear();
 
-    if (const auto count = FindManifestValue(manifestText, L"count=")) manifest.Count = ManifestInteger(L"count=", *count);
+    if (const auto count = FindManifestValue(manifestText, kCountKey)) manifest.Count = ManifestInteger(kCountKey, *count);
     PickMirror(manifestText, draw, appPath, manifest);
-    if (auto readme = FindManifestValue(manifestText, L"readme=")) manifest.ReadmeURL = std::move(*readme);
-    if (auto md5 = FindManifestValue(manifestText, L"md5=")) manifest.MD5Def = std::move(*md5);
+    if (auto readme = FindManifestValue(manifestText, kReadmeKey)) manifest.ReadmeURL = std::move(*readme);
+    if (auto md5 = FindManifestValue(manifestText, kMd5Key)) manifest.MD5Def = std::move(*md5);
 
-    if (const size_t ver = manifestText.find(L"ver="); ver != std::wstring_view::npos) {
-        const size_t start = ver + 4;
+    if (const size_t ver = manifestText.find(kVerKey); ver != std::wstring_view::npos) {
+        const size_t start = ver + kVerKey.size();
         const size_t colon = manifestText.find(L':', start);
         if (colon == std::wstring_view::npos) {
             manifest.VerDisplay = TrimBlanksAndControls(RestOfLine(manifestText, start));
@@ -196,8 +195,8 @@ void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_v
         }
     }
 
-    if (auto b2md5 = FindManifestValue(manifestText, L"b2md5=")) manifest.B2MD5Def = std::move(*b2md5);
-    if (auto kelvaneVer = FindManifestValue(manifestText, L"kelvanever=")) manifest.KelvaneVer = std::move(*kelvaneVer);
+    if (auto b2md5 = FindManifestValue(manifestText, kB2Md5Key)) manifest.B2MD5Def = std::move(*b2md5);
+    if (auto kelvaneVer = FindManifestValue(manifestText, kKelvaneVerKey)) manifest.KelvaneVer = std::move(*kelvaneVer);
 }
 
 std::wstring_view MirrorFileName(std::wstring_view url) {
@@ -215,8 +214,8 @@ std::vector<MirrorLine> ListMirrors(std::wstring_view manifestText, int32_t coun
     // The first key met for a number is the one PickMirror finds.
     std::map<int32_t, MirrorLine> firstLines;
     ForwardValueReader reader(manifestText);
-    for (size_t at = manifestText.find(kMirrorPrefix); at != std::wstring_view::npos;
-         at = manifestText.find(kMirrorPrefix, at + 1)) {
+    for (size_t at = manifestText.find(kMirrorKeyPrefix); at != std::wstring_view::npos;
+         at = manifestText.find(kMirrorKeyPrefix, at + 1)) {
         const auto key = ReadMirrorKey(manifestText, at);
         if (!key || key->number > count || firstLines.contains(key->number)) continue;
         const std::wstring_view value = reader.ValueAt(key->valueStart);

@@ -69,6 +69,22 @@
 
 namespace kelvane {
 
+// The keys of the lines above, "=" included, in the writer's order; a mirror's key is the prefix,
+// its number and "=".
+inline constexpr std::wstring_view kCountKey = L"count=";
+inline constexpr std::wstring_view kMirrorKeyPrefix = L"site";
+inline constexpr std::wstring_view kReadmeKey = L"readme=";
+inline constexpr std::wstring_view kMd5Key = L"md5=";
+inline constexpr std::wstring_view kVerKey = L"ver=";
+inline constexpr std::wstring_view kB2Md5Key = L"b2md5=";
+inline constexpr std::wstring_view kKelvaneVerKey = L"kelvanever=";
+// The keys a signed page adds, in the same order.
+inline constexpr std::wstring_view kSerialKey = L"serial=";
+inline constexpr std::wstring_view kProductKey = L"product=";
+inline constexpr std::wstring_view kExpiresKey = L"expires=";
+inline constexpr std::wstring_view kSha256Key = L"sha256=";
+inline constexpr std::wstring_view kSignatureKey = L"sig=";
+
 struct UpdateManifest {
     // Kept from one check to the next: a key missing from a later manifest leaves them as they are.
     std::wstring VerDef;     // number part of "ver=", a VersionNumber

@@ -7,12 +7,12 @@
 #include "common/integer_text.h"
 #include "common/latin1.h"
 #include "common/product_files.h"
-#include "common/signature_check.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
 #include "common/utc_clock.h"
 #include "common/version_resource.h"
 #include "manifest/page_claims.h"
+#include "manifest/page_trust.h"
 #include "manifest/update_manifest.h"
 #include "updater/updater_messages.h"
 

@@ -11,11 +11,11 @@
 #include "common/integer_text.h"
 #include "common/message_pump.h"
 #include "common/module_paths.h"
-#include "common/signature_check.h"
 #include "common/utc_clock.h"
 #include "common/version_resource.h"
 #include "manifest/manifest_rules.h"
 #include "manifest/page_claims.h"
+#include "manifest/page_trust.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_run.h"
@@ -101,12 +101,12 @@ void CheckRun::CheckForUpdate() {
     ParseManifest(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
     connection_.SetReferer(manifest_.B2EXERef);
 
-    if (IsNewerPlugin(ManifestInteger(L"kelvanever=", manifest_.KelvaneVer))) {
+    if (IsNewerPlugin(ManifestInteger(kKelvaneVerKey, manifest_.KelvaneVer))) {
         OfferNewerPlugin();
         return;
     }
     const int32_t installedHost = InstalledHostVersion();
-    const int32_t newestHost = ManifestInteger(L"ver=", manifest_.VerDef);
+    const int32_t newestHost = ManifestInteger(kVerKey, manifest_.VerDef);
     if (!IsNewerHost(installedHost, newestHost)) {
         EndUpToDate();
         return;

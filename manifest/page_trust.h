@@ -1,8 +1,7 @@
 // Whether a publisher vouches for a manifest page: the signature lines of its text checked with
-// CNG against the public keys the build trusts.
+// CNG against the public keys the build trusts. The Windows part of the manifest library.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +9,6 @@
 #include "manifest/manifest_signature.h"
 
 namespace kelvane {
-
-// True when the signature (r then s, 64 bytes) over the SHA-256 digest verifies with the key by
-// ECDSA P-256. A key that is no point of the curve verifies nothing.
-bool SignatureVerifies(const PublicKey& key, std::span<const uint8_t> sha256, std::span<const uint8_t> signature);
 
 enum class PageTrust {
     Absent,     // the page carries no signature

@@ -1,7 +1,7 @@
-// The publisher's signature as the plug-in checks it with CNG: against signatures that CNG made
-// for the test, and against one the OpenSSL command line made, so that what is signed and how the
-// signature is written are pinned by a second implementation.
-#include "common/signature_check.h"
+// The publisher's signature as the plug-in and the updater check it with CNG: against signatures
+// that CNG made for the test, and against one the OpenSSL command line made, so that what is signed
+// and how the signature is written are pinned by a second implementation.
+#include "manifest/page_trust.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ PageTrust TrustOf(const std::string& text, const std::vector<PublicKey>& keys) {
     return CheckPageSignature(WidenLatin1(text), keys).trust;
 }
 
-TEST(SignatureCheck, AcceptsOnlyThePagesATrustedPublisherSigned) {
+TEST(PageTrust, AcceptsOnlyThePagesATrustedPublisherSigned) {
     const TestPublisher publisher, other;
     const std::string signedPage = publisher.Sign(kManifest, kInstallerSha256);
     const PageSignatureCheck check = CheckPageSignature(WidenLatin1(signedPage), Keys({&publisher}));
@@ -70,7 +70,7 @@ TEST(SignatureCheck, AcceptsOnlyThePagesATrustedPublisherSigned) {
     for (const auto& row : cases) EXPECT_EQ(TrustOf(row.page, row.keys), row.trust) << row.name;
 }
 
-TEST(SignatureCheck, VerifiesASignatureMadeWithTheOpenSslCommandLine) {
+TEST(PageTrust, VerifiesASignatureMadeWithTheOpenSslCommandLine) {
     const std::wstring folder = testing::WinePath(OPENSSL_SIGNATURE_DIR);
     const std::string page = testing::ReadBytes(folder + L"\\manifest.txt");
     const std::vector<PublicKey> key = ParseTrustedKeys(WidenLatin1(testing::ReadBytes(folder + L"\\public.hex")));
