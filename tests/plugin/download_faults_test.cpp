@@ -115,8 +115,13 @@ TEST_F(Mirrors, ADownloadRemovesThePartialFilesOfProcessesThatNoLongerRun) {
     RunMenuCheck(AcceptInstall());
 
     EXPECT_FALSE(UpdaterCommandLine().empty());
-    std::vector<std::wstring> left = {heldOpen,        ofARunningProcess, L"Kelvane-page.txt",        L"Kelvane.ini",
-                                      L"Kelvanew.exe", L"bk270.exe",      L"updater-command-line.txt"};
+    std::vector<std::wstring> left = {heldOpen,
+                                      ofARunningProcess,
+                                      L"Kelvane.ini",
+                                      L"Kelvanew.exe",
+                                      L"bk270.exe",
+                                      L"bk270.exe.page.txt",
+                                      L"updater-command-line.txt"};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(FilesInAppPath(), left);
 }

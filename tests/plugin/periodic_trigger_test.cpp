@@ -70,8 +70,8 @@ TEST_F(PeriodicTrigger, AFailedFetchLeavesTheTriggerToTryAgain) {
     // No page: every draw from the second minute on fetches. Each minute comes once the check
     // before it has ended: a minute during a check (a first fetch that asks for the system's
     // proxy outlasts the script's tick) is rightly passed over.
-    const HostRun run = Run({L"minute", L"settle", L"minute", L"settle", L"minute", L"settle", L"minute", L"settle", L"dump",
-                             L"close"});
+    const HostRun run =
+        Run({L"minute", L"settle", L"minute", L"settle", L"minute", L"settle", L"minute", L"settle", L"dump", L"close"});
     EXPECT_EQ(PageRequests(), 3u) << run.Text();
 }
 
