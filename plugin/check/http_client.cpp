@@ -143,9 +143,7 @@ void RequireModernTls(HINTERNET session) {
 // The proxy box first; when it is empty, what the user's Internet settings give this address.
 ProxyRoute RouteFor(State& state, const std::wstring& url, const CrackedUrl& target) {
     if (!state.settingsProxy.empty()) return {state.settingsProxy, ProxyOrigin::Settings};
-    std::wstring proxy = state.systemProxy.ProxyFor(url, target.host, target.port, target.secure);
-    if (proxy.empty()) return {};
-    return {std::move(proxy), ProxyOrigin::System};
+    return state.systemProxy.RouteFor(url, target.host, target.port, target.secure);
 }
 
 HINTERNET SessionFor(State& state, const ProxyRoute& route, const std::wstring& url) {

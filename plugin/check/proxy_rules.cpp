@@ -73,9 +73,14 @@ bool Bypassed(std::wstring_view bypassList, std::wstring_view host, unsigned por
 }
 
 ProxyCredentials ProxyCredentialsFor(ProxyOrigin origin, bool settingsUserGiven) noexcept {
-    if (origin == ProxyOrigin::None) return ProxyCredentials::None;
-    if (settingsUserGiven) return ProxyCredentials::SettingsUser;
-    return origin == ProxyOrigin::System ? ProxyCredentials::LoggedOnUser : ProxyCredentials::None;
+    switch (origin) {
+    case ProxyOrigin::None: return ProxyCredentials::None;
+    case ProxyOrigin::Settings: return settingsUserGiven ? ProxyCredentials::SettingsUser : ProxyCredentials::None;
+    case ProxyOrigin::SystemFixed:
+    case ProxyOrigin::SystemScript: return settingsUserGiven ? ProxyCredentials::SettingsUser : ProxyCredentials::LoggedOnUser;
+    case ProxyOrigin::Detected: break;
+    }
+    return ProxyCredentials::LoggedOnUser;
 }
 
 std::span<const AuthScheme> SchemesFor(ProxyCredentials credentials) noexcept {

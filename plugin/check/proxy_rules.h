@@ -9,9 +9,10 @@
 
 namespace kelvane {
 
-// Where the proxy of a request comes from: the window's proxy box, the user's Internet settings,
-// or none (a direct connection).
-enum class ProxyOrigin { None, Settings, System };
+// Where the proxy of a request comes from: the window's proxy box; the user's Internet settings,
+// as their fixed proxy, as the answer of the proxy script whose address they give, or as the answer
+// of the script that automatic detection (WPAD) found; or none (a direct connection).
+enum class ProxyOrigin { None, Settings, SystemFixed, SystemScript, Detected };
 
 // The proxy of one address: "host:port", empty for a direct connection.
 struct ProxyRoute {
@@ -37,9 +38,11 @@ enum class ProxyCredentials {
     LoggedOnUser,  // the logged-on user's own, through Negotiate or NTLM only
 };
 
-// The settings' user and password go to whichever proxy asks when they are filled in; without
-// them only a proxy of the system's settings gets the user's logon, which a proxy the user typed
-// in by hand never does. A server never gets either.
+// The settings' user and password go only to a proxy the user or the system's settings name: the
+// proxy box, the fixed proxy, or the answer of the script whose address the settings give. A proxy
+// that detection found, which anyone on the local network can answer for, gets at most the user's
+// logon, as Windows itself would offer; so does a proxy of the system's settings when no user is
+// filled in, which a proxy typed in by hand never gets. A server never gets either.
 ProxyCredentials ProxyCredentialsFor(ProxyOrigin origin, bool settingsUserGiven) noexcept;
 
 // The proxy's authentication schemes that may carry them, the strongest first.

@@ -37,18 +37,24 @@ const std::wstring& DetectedScriptUrl() {
 
 }  // namespace
 
-std::wstring SystemProxy::ProxyFor(const std::wstring& url, const std::wstring& host, unsigned port, bool secure) {
+ProxyRoute SystemProxy::RouteFor(const std::wstring& url, const std::wstring& host, unsigned port, bool secure) {
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG settings{};
     if (!::WinHttpGetIEProxyConfigForCurrentUser(&settings)) return {};
     const GlobalText scriptUrl(settings.lpszAutoConfigUrl), proxyList(settings.lpszProxy), bypass(settings.lpszProxyBypass);
 
-    std::optional<std::wstring> fromScript;
-    if (settings.fAutoDetect && !DetectedScriptUrl().empty())
-        fromScript = AskScript(DetectedScriptUrl(), url, host, port, secure);
-    if (!fromScript && !scriptUrl.str().empty()) fromScript = AskScript(scriptUrl.str(), url, host, port, secure);
-    if (fromScript) return *fromScript;
+    const auto route = [](std::wstring proxy, ProxyOrigin origin) {
+        return proxy.empty() ? ProxyRoute{} : ProxyRoute{std::move(proxy), origin};
+    };
+    if (settings.fAutoDetect && !DetectedScriptUrl().empty()) {
+        if (auto fromScript = AskScript(DetectedScriptUrl(), url, host, port, secure))
+            return route(std::move(*fromScript), ProxyOrigin::Detected);
+    }
+    if (!scriptUrl.str().empty()) {
+        if (auto fromScript = AskScript(scriptUrl.str(), url, host, port, secure))
+            return route(std::move(*fromScript), ProxyOrigin::SystemScript);
+    }
     if (Bypassed(bypass.str(), host, port)) return {};
-    return ProxyForScheme(proxyList.str(), secure);
+    return route(ProxyForScheme(proxyList.str(), secure), ProxyOrigin::SystemFixed);
 }
 
 std::optional<std::wstring> SystemProxy::AskScript(const std::wstring& scriptUrl, const std::wstring& url,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "plugin/check/proxy_rules.h"
 #include "plugin/check/winhttp_request.h"
 
 namespace kelvane {
@@ -16,10 +17,10 @@ public:
     // How long a proxy script may take to arrive: it is fetched while the window waits.
     static constexpr int kScriptTimeoutMs = 5000;
 
-    // "host:port" of the proxy for the address, empty for a direct connection. A script that
-    // cannot be fetched or run, or detection that finds none, leaves the next setting in charge
-    // (the fixed proxy), and without one the connection is direct.
-    std::wstring ProxyFor(const std::wstring& url, const std::wstring& host, unsigned port, bool secure);
+    // The proxy for the address and where it came from; no proxy for a direct connection. A
+    // script that cannot be fetched or run, or detection that finds none, leaves the next setting
+    // in charge (the fixed proxy), and without one the connection is direct.
+    ProxyRoute RouteFor(const std::wstring& url, const std::wstring& host, unsigned port, bool secure);
 
 private:
     // Empty for "DIRECT"; nothing when the script fails.

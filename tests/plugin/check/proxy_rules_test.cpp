@@ -53,7 +53,7 @@ TEST(ProxyRules, BypassListSendsMatchingHostsDirect) {
             << testing::PrintToString(std::wstring(c.list)) << " " << testing::PrintToString(std::wstring(c.host));
 }
 
-TEST(ProxyRules, LogonGoesOnlyToTheSystemsProxyAndOnlyThroughNegotiateOrNtlm) {
+TEST(ProxyRules, PasswordGoesOnlyToANamedProxyAndLogonOnlyThroughNegotiateOrNtlm) {
     const struct {
         ProxyOrigin origin;
         bool userGiven;
@@ -63,8 +63,12 @@ TEST(ProxyRules, LogonGoesOnlyToTheSystemsProxyAndOnlyThroughNegotiateOrNtlm) {
         {ProxyOrigin::None, false, ProxyCredentials::None},
         {ProxyOrigin::Settings, true, ProxyCredentials::SettingsUser},
         {ProxyOrigin::Settings, false, ProxyCredentials::None},
-        {ProxyOrigin::System, true, ProxyCredentials::SettingsUser},
-        {ProxyOrigin::System, false, ProxyCredentials::LoggedOnUser},
+        {ProxyOrigin::SystemFixed, true, ProxyCredentials::SettingsUser},
+        {ProxyOrigin::SystemFixed, false, ProxyCredentials::LoggedOnUser},
+        {ProxyOrigin::SystemScript, true, ProxyCredentials::SettingsUser},
+        {ProxyOrigin::SystemScript, false, ProxyCredentials::LoggedOnUser},
+        {ProxyOrigin::Detected, true, ProxyCredentials::LoggedOnUser},
+        {ProxyOrigin::Detected, false, ProxyCredentials::LoggedOnUser},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProxyCredentialsFor(c.origin, c.userGiven), c.credentials) << static_cast<int>(c.origin) << " " << c.userGiven;
