@@ -42,7 +42,15 @@ std::optional<std::wstring> ExpandSystemFolders(std::wstring_view text,
 
 std::wstring HostExecutableFromUninstallString(std::wstring_view uninstallString) {
     if (uninstallString.empty()) return {};
-    const std::wstring_view program = uninstallString.substr(0, uninstallString.size() < 2 ? 0 : uninstallString.size() - 2);
+    std::wstring_view program;
+    if (uninstallString.front() == L'"') {
+        // Installers quote a path with blanks; what follows the closing quote is the switch.
+        const size_t close = uninstallString.find(L'"', 1);
+        if (close == std::wstring_view::npos || close == 1) return {};
+        program = uninstallString.substr(1, close - 1);
+    } else {
+        program = uninstallString.substr(0, uninstallString.size() < 2 ? 0 : uninstallString.size() - 2);
+    }
     return std::wstring(FolderPart(program)) + L"\\" + kHostExecutableName;
 }
 

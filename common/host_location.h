@@ -15,7 +15,10 @@ inline constexpr wchar_t kHostWindowClass[] = L"Becky2MainFrame";
 
 // The "UninstallString" names the uninstaller, perhaps followed by a blank and a two-character
 // switch ("C:\Apps\B2\Uninst.exe /U"): its last two characters are dropped, the folder of what
-// remains is taken (a root keeps its "\") and "\B2.exe" appended. Empty for an empty value.
+// remains is taken (a root keeps its "\") and "\B2.exe" appended. A value that begins with a
+// double quote names the uninstaller between its quotes instead, whatever follows them
+// ("\"C:\Program Files (x86)\B2\Uninst.exe\" /U"); empty when that quote is never closed or
+// holds nothing. Empty for an empty value.
 std::wstring HostExecutableFromUninstallString(std::wstring_view uninstallString);
 
 // The variables an expandable "UninstallString" may hold, each written %NAME% in any letter case.

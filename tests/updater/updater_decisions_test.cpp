@@ -149,6 +149,14 @@ TEST(HostLocation, DerivesTheHostExecutableFromTheUninstallString) {
         {L"C:\\Apps\\B2\\", L"C:\\Apps\\B2.exe"},  // the two characters dropped were part of the folder
         {L"x", L"\\B2.exe"},
         {L"", L""},
+        // Quoted, as installers write a path with blanks: the quotes and the switch go.
+        {L"\"C:\\Program Files (x86)\\RimArts\\B2\\Uninst.exe\" /U", L"C:\\Program Files (x86)\\RimArts\\B2\\B2.exe"},
+        {L"\"C:\\Program Files\\B2\\Uninst.exe\"", L"C:\\Program Files\\B2\\B2.exe"},
+        {L"\"C:\\B2\\Uninst.exe\" /U /S \"log.txt\"", L"C:\\B2\\B2.exe"},
+        {L"\"C:\\Uninst.exe\"", L"C:\\\\B2.exe"},
+        {L"\"C:\\Program Files\\B2\\Uninst.exe /U", L""},  // never closed
+        {L"\"\" /U", L""},
+        {L"C:\\B2\\Uninst.exe \"/U\"", L"C:\\B2\\B2.exe"},  // only a leading quote quotes the path
     };
     for (const Case& c : cases)
         EXPECT_EQ(HostExecutableFromUninstallString(c.uninstallString), c.host) << ToUtf8(c.uninstallString);
@@ -201,16 +209,25 @@ TEST(ProtectedCopy, RunsOnlyAFileDirectlyInItsOwnFolder) {
     EXPECT_FALSE(LiesDirectlyIn(L"", L"\\bk270.exe"));
 }
 
-TEST(InstallerEnvironment, NamesTheProtectedTempFolderAndKeepsEverythingElse) {
+TEST(InstallerEnvironment, NamesTheProtectedTempFolderInABlockSortedAsWindowsRequires) {
     using namespace std::string_literals;
-    const std::wstring block =
-        L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0Temp=C:\\Users\\u\\Temp\0"
-        L"PATH=C:\\Windows\0tmp=C:\\Users\\u\\Temp\0TEMPLATE=x\0\0"s;
-    EXPECT_EQ(WithTempFolder(block, L"C:\\ProgramData\\Kelvane-00\\Temp"),
-              L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0PATH=C:\\Windows\0TEMPLATE=x\0"
-              L"TEMP=C:\\ProgramData\\Kelvane-00\\Temp\0TMP=C:\\ProgramData\\Kelvane-00\\Temp\0\0"s);
-    EXPECT_EQ(WithTempFolder(L"\0"s, L"T"), L"TEMP=T\0TMP=T\0\0"s);
-    EXPECT_EQ(WithTempFolder(L"", L"T"), L"TEMP=T\0TMP=T\0\0"s);
+    const struct {
+        const char* name;
+        std::wstring block;
+        std::wstring withTemp;
+    } cases[] = {
+        {"the user's temp folders replaced, in any letter case",
+         L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0Temp=C:\\Users\\u\\Temp\0PATH=C:\\Windows\0"
+         L"tmp=C:\\Users\\u\\Temp\0TEMPLATE=x\0windir=C:\\Windows\0\0"s,
+         L"=C:=C:\\dl\0ALLUSERSPROFILE=C:\\ProgramData\0PATH=C:\\Windows\0TEMP=T\0TEMPLATE=x\0TMP=T\0"
+         L"windir=C:\\Windows\0\0"s},
+        // Upper-case folding puts "_" after the letters; lower-case folding would put it before.
+        {"names compared by their upper-case forms", L"_X=1\0b=2=3\0A=4\0=D:=D:\\\0\0"s,
+         L"=D:=D:\\\0A=4\0b=2=3\0TEMP=T\0TMP=T\0_X=1\0\0"s},
+        {"an empty block", L"\0"s, L"TEMP=T\0TMP=T\0\0"s},
+        {"no block at all", L""s, L"TEMP=T\0TMP=T\0\0"s},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithTempFolder(c.block, L"T"), c.withTemp) << c.name;
 }
 
 }  // namespace
