@@ -6,6 +6,8 @@
 // Options:
 //   --refuse-close          keep the main window open when asked to close
 //   --close-after-ms N      close only N ms after being asked (a host that is slow to end)
+//   --end-after-ms N        end the process only N ms after its window is gone (a host that is
+//                           still writing its files)
 //   --close-at-once         free the plug-ins on a close request even while their code is on the stack
 //   --version-text TEXT     the text BKA_GetVersion reports (default: this build's)
 //   --plugins FOLDER        where the plug-ins are (default: "PlugIns" beside the executable)
@@ -69,6 +71,7 @@ struct Options {
     UINT minuteMs = 60 * 1000;
     UINT watchdogMs = 0;
     UINT closeAfterMs = 0;
+    UINT endAfterMs = 0;
 };
 
 Options options;
@@ -115,6 +118,8 @@ void ReadOptions() {
             options.minuteMs = Milliseconds(args[++i], options.minuteMs);
         } else if (hasValue && option == L"--close-after-ms") {
             options.closeAfterMs = Milliseconds(args[++i], 0);
+        } else if (hasValue && option == L"--end-after-ms") {
+            options.endAfterMs = Milliseconds(args[++i], 0);
         } else if (hasValue && option == L"--watchdog-ms") {
             options.watchdogMs = Milliseconds(args[++i], 0);
         }
@@ -297,6 +302,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 
     RunMessageLoop();
     Linger();
+    ::Sleep(options.endAfterMs);
     Report({L"ended"});
     return 0;
 }

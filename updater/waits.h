@@ -23,9 +23,10 @@ WaitLimits UpdaterWaitLimits();
 void DelayMs(DWORD milliseconds);
 
 // Asks every main window of the host's class to close, as its own Close command does, and polls
-// with 1 ms sleeps until none is left. The user may have several open, and one may open while
-// the others close: each window is asked once, when it is first seen, and is given limitMs from
-// then. False when one of them is still there after that.
+// with 1 ms sleeps until none is left and the processes they belonged to have ended. The user
+// may have several open, and one may open while the others close: each window is asked once,
+// when it is first seen, and it and its process are given limitMs from then. False when one of
+// them is still there after that.
 bool CloseHostWindows(DWORD limitMs);
 
 enum class InstallerWait { Ended, StillRunning, Failed };

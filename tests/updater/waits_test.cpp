@@ -43,6 +43,7 @@ public:
     StartedHost& operator=(const StartedHost&) = delete;
 
     bool Ended() const { return ::WaitForSingleObject(process_.get(), kHangGuardMs) == WAIT_OBJECT_0; }
+    bool HasEndedAlready() const { return ::WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }
     size_t CloseRequests() const {
         const std::string report = testing::ReadBytes(report_);
         size_t count = 0;
@@ -98,6 +99,31 @@ TEST(CloseHostWindows, GivesUpWhenOneOfThemKeepsItsWindow) {
     EXPECT_TRUE(closing.Ended());
     EXPECT_EQ(refusing.CloseRequests(), 1u);
     EXPECT_EQ(HostWindowCount(), 1u);
+}
+
+// The window goes at once, the process only later: the installer must not find the host's
+// executable still held.
+TEST(CloseHostWindows, WaitsForTheHostProcessAfterItsWindowIsGone) {
+    const ScratchFolder folder;
+    const struct {
+        const char* name;
+        const wchar_t* options;
+        DWORD limitMs;
+        bool closed;
+    } cases[] = {
+        {"ends within the limit", L"--end-after-ms 1500", kHangGuardMs, true},
+        {"outlives the limit", L"--end-after-ms 20000", 2000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StartedHost host(folder, L"lingering", c.options);
+
+        EXPECT_EQ(CloseHostWindows(c.limitMs), c.closed);
+
+        EXPECT_EQ(HostWindowCount(), 0u);
+        EXPECT_EQ(host.HasEndedAlready(), c.closed);
+        EXPECT_EQ(host.CloseRequests(), 1u);
+    }
 }
 
 TEST(WaitForInstaller, TellsARunningInstallerFromAnEndedOne) {
