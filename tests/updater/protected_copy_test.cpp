@@ -3,13 +3,17 @@
 #include <windows.h>
 #include <sddl.h>
 #include <shlobj.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/code_page_text.h"
 #include "common/errors.h"
 #include "common/file_digest.h"
 #include "common/host_location.h"
@@ -49,6 +53,101 @@ std::vector<std::wstring> ProtectedFolders() {
     do folders.push_back(entry.cFileName);
     while (::FindNextFileW(search.get(), &entry));
     return folders;
+}
+
+// The layout of a mount point's reparse data, which the system's user-mode headers leave out.
+struct MountPointData {
+    DWORD tag;
+    WORD dataLength;
+    WORD reserved;
+    WORD substituteNameOffset;
+    WORD substituteNameLength;
+    WORD printNameOffset;
+    WORD printNameLength;
+    wchar_t names[1];
+};
+
+bool SetMountPoint(const std::wstring& link, const std::wstring& target) {
+    const UniqueFile folder(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const std::wstring substitute = L"\\??\\" + target;
+    std::vector<BYTE> data(offsetof(MountPointData, names) + (substitute.size() + 1 + target.size() + 1) * sizeof(wchar_t));
+    auto* mountPoint = reinterpret_cast<MountPointData*>(data.data());
+    mountPoint->tag = IO_REPARSE_TAG_MOUNT_POINT;
+    mountPoint->dataLength = static_cast<WORD>(data.size() - offsetof(MountPointData, substituteNameOffset));
+    mountPoint->substituteNameLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    mountPoint->printNameOffset = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));
+    mountPoint->printNameLength = static_cast<WORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(mountPoint->names, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+    std::memcpy(mountPoint->names + substitute.size() + 1, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+    DWORD returned = 0;
+    return folder && ::DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()),
+                                       nullptr, 0, &returned, nullptr);
+}
+
+// An empty folder made a junction, as "mklink /J" does.
+bool MakeJunctionBySystem(const std::wstring& link, const std::wstring& target) {
+    if (!::CreateDirectoryW(link.c_str(), nullptr)) return false;
+    if (SetMountPoint(link, target)) return true;
+    ::RemoveDirectoryW(link.c_str());
+    return false;
+}
+
+// Wine makes no junction (FSCTL_SET_REPARSE_POINT is not supported, "mklink /J" fails and
+// CreateSymbolicLinkW makes nothing), but shows a symbolic link of the Unix file system as a
+// folder that is a reparse point: made by the Unix program, which Wine starts by its path.
+std::wstring UnixPath(const std::wstring& path) {
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixFileName ? unixFileName(path.c_str()) : nullptr;
+    if (!name) return L"";
+    const std::wstring wide = ToWide(name, CP_UTF8);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return wide;
+}
+
+// Wine hands back no process that could be waited for: the caller waits for what it does.
+bool StartUnixProgram(std::wstring commandLine) {
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return false;
+    if (started.hThread) ::CloseHandle(started.hThread);
+    if (started.hProcess) ::CloseHandle(started.hProcess);
+    return true;
+}
+
+bool WaitForAttributes(const std::wstring& path, bool present) {
+    for (DWORD waited = 0; waited < 10000; waited += 20) {
+        if ((::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+        ::Sleep(20);
+    }
+    return false;
+}
+
+// A junction at link to the folder target, or where the system makes none, a link that it shows
+// as one. False when neither can be made.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+    if (MakeJunctionBySystem(link, target)) return true;
+    const size_t separator = link.find_last_of(L'\\');
+    const std::wstring linkFolder = UnixPath(link.substr(0, separator));
+    const std::wstring targetPath = UnixPath(target);
+    if (linkFolder.empty() || targetPath.empty() ||
+        !StartUnixProgram(L"Z:\\bin\\ln -s \"" + targetPath + L"\" \"" + linkFolder + L"/" + link.substr(separator + 1) +
+                          L"\"") ||
+        !WaitForAttributes(link, true))
+        return false;
+    return ::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+// What a clean-up leaves where the system cannot remove such a link (Wine), removed by the test.
+void RemoveLeftLink(const std::wstring& folder, const std::wstring& link) {
+    if (::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES && !::RemoveDirectoryW(link.c_str()) &&
+        StartUnixProgram(L"Z:\\bin\\rm \"" + UnixPath(link) + L"\""))
+        WaitForAttributes(link, false);
+    ::RemoveDirectoryW((folder + L"\\Temp").c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 class ProtectedCopy : public ::testing::Test {
@@ -95,6 +194,25 @@ TEST_F(ProtectedCopy, IsMadeInAFolderOfItsOwnWithTheInstallersTempFolderAndRemov
     }
     EXPECT_EQ(::GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy's folder is left";
     EXPECT_EQ(ProtectedFolders(), before);
+}
+
+// An installer, or whatever it ran, may leave a junction in its temp folder: the elevated
+// clean-up removes the link and never what it leads to.
+TEST_F(ProtectedCopy, TheCleanUpFollowsNoLinkOutOfTheTempFolder) {
+    const ScratchFolder elsewhere;
+    testing::WriteBytes(elsewhere / L"keep.txt", "somebody's file");
+    std::wstring folder;
+    std::wstring link;
+    {
+        const UniqueFile installer = OpenInstaller();
+        const ProtectedInstallerCopy copy(installer.get(), L"bk270.exe", DigestAlgorithm::Sha256);
+        folder = copy.folder();
+        link = copy.temporaryFolder() + L"\\link";
+        ASSERT_TRUE(MakeFolderLink(link, elsewhere.path()));
+        ASSERT_EQ(testing::ReadBytes(link + L"\\keep.txt"), "somebody's file") << "the link leads elsewhere";
+    }
+    EXPECT_EQ(testing::ReadBytes(elsewhere / L"keep.txt"), "somebody's file");
+    RemoveLeftLink(folder, link);
 }
 
 TEST_F(ProtectedCopy, ANameThatWouldLeaveItsFolderIsRefusedBeforeAnythingIsMadeOrRemoved) {
