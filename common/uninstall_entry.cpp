@@ -41,12 +41,10 @@ std::wstring SystemFolderPath(SystemFolder folder) {
     return {};
 }
 
-}  // namespace
-
-std::wstring ReadHostUninstallString() {
+// The value in one view of the registry; empty when the key or the value is missing or unreadable.
+std::wstring ReadUninstallStringInView(REGSAM view) {
     UniqueRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kHostUninstallKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.put()) != ERROR_SUCCESS)
-        return {};
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kHostUninstallKey, 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS) return {};
     DWORD type = 0;
     DWORD size = 0;
     if (::RegQueryValueExW(key.get(), kUninstallStringValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
@@ -63,6 +61,15 @@ std::wstring ReadHostUninstallString() {
     std::optional<std::wstring> expanded = ExpandSystemFolders(value, SystemFolderPath);
     if (!expanded) throw DisplayableError(kUninstallEntryVariableRefused);
     return *std::move(expanded);
+}
+
+}  // namespace
+
+std::wstring ReadHostUninstallString() {
+    // The 32-bit host's installer registers it in the 32-bit view; an installer that runs as a
+    // 64-bit program writes the 64-bit one.
+    std::wstring value = ReadUninstallStringInView(KEY_WOW64_32KEY);
+    return value.empty() ? ReadUninstallStringInView(KEY_WOW64_64KEY) : value;
 }
 
 std::wstring FindHostExecutable() { return HostExecutableFromUninstallString(ReadHostUninstallString()); }

@@ -13,7 +13,7 @@ inline constexpr wchar_t kUninstallEntryVariableRefused[] =
     L"Becky!のアンインストール情報(UninstallString)にシステムのフォルダー以外の環境変数があります。";
 
 // The entry's "UninstallString", read in the 32-bit registry view where the 32-bit host
-// registers itself; an expandable string comes back with its system folders expanded from the
+// registers itself, else, when that view gives nothing, in the 64-bit view; an expandable string comes back with its system folders expanded from the
 // system itself (ExpandSystemFolders). Empty when the key or the value is missing or unreadable.
 // A value of another registry type raises a DisplayableError with kUninstallEntryNotText, an
 // expandable one with any other variable one with kUninstallEntryVariableRefused.

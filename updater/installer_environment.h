@@ -9,8 +9,10 @@
 namespace kelvane {
 
 // The environment block (entries "NAME=value", each ended by a null character, the block by one
-// more) without its TEMP and TMP, in any letter case, and with the two at its end naming
-// tempFolder; every other entry stays as it is, in its order.
+// more) with TEMP and TMP naming tempFolder in place of any TEMP and TMP it had, in any letter
+// case; every other entry stays as it is. The entries come back in the order Windows requires of
+// a block: by name, each character compared by its upper-case form (ASCII letters folded), a name
+// before the longer names it begins. The drive entries ("=C:=C:\...") thus come first.
 std::wstring WithTempFolder(std::wstring_view environmentBlock, const std::wstring& tempFolder);
 
 }  // namespace kelvane

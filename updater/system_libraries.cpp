@@ -1,6 +1,7 @@
 #include "updater/system_libraries.h"
 
 #include <bcrypt.h>
+#include <userenv.h>
 #include <winver.h>
 
 #include "common/win32_error.h"
@@ -10,6 +11,7 @@ namespace {
 
 constexpr wchar_t kCryptography[] = L"bcrypt.dll";
 constexpr wchar_t kVersionReader[] = L"version.dll";
+constexpr wchar_t kProfiles[] = L"userenv.dll";
 
 std::wstring SystemFolderPath(const wchar_t* name) {
     wchar_t folder[MAX_PATH] = {};
@@ -47,7 +49,7 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
 
 }  // namespace kelvane
 
-// The functions of the two libraries that the shared code calls, each bound on its first call.
+// The functions of the three libraries that the shared code calls, each bound on its first call.
 extern "C" {
 
 NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR id, LPCWSTR implementation, ULONG flags) {
@@ -122,6 +124,18 @@ BOOL WINAPI GetFileVersionInfoW(LPCWSTR fileName, DWORD handle, DWORD size, LPVO
 BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, PUINT size) {
     static const auto bound = kelvane::SystemFunction<decltype(::VerQueryValueW)>(kelvane::kVersionReader, "VerQueryValueW");
     return bound(block, subBlock, buffer, size);
+}
+
+BOOL WINAPI CreateEnvironmentBlock(LPVOID* environment, HANDLE token, BOOL inherit) {
+    static const auto bound =
+        kelvane::SystemFunction<decltype(::CreateEnvironmentBlock)>(kelvane::kProfiles, "CreateEnvironmentBlock");
+    return bound(environment, token, inherit);
+}
+
+BOOL WINAPI DestroyEnvironmentBlock(LPVOID environment) {
+    static const auto bound =
+        kelvane::SystemFunction<decltype(::DestroyEnvironmentBlock)>(kelvane::kProfiles, "DestroyEnvironmentBlock");
+    return bound(environment);
 }
 
 }  // extern "C"

@@ -1,7 +1,8 @@
 // The updater runs elevated from the host's folder, where a library of anybody's could lie: it
 // imports only libraries that the system loads from its own folder whatever the search order
-// (advapi32, kernel32, msvcrt, shell32, user32), and loads the cryptography library and the
-// version reader itself, from the system folder only. system_libraries.cpp defines their
+// (advapi32, kernel32, msvcrt, shell32, user32), and loads the cryptography library, the
+// version reader and the profiles library (the installer's environment) itself, from the system
+// folder only. system_libraries.cpp defines their
 // functions that the shared code calls, so that the linker takes those instead of imports.
 #pragma once
 

@@ -65,6 +65,7 @@ void RunUnelevatedPart(const std::vector<std::wstring>& commandLine) {
     const ArgumentVerdict verdict = CheckArgumentsOnDisk(arguments);
     if (verdict == ArgumentVerdict::EndQuietly) return;
     if (verdict != ArgumentVerdict::Accepted) return Tell(ArgumentRefusal(verdict, arguments));
+    CheckUninstallEntry();
 
     const ElevatedStart elevated = StartElevatedPart(arguments);
     if (!elevated.process) {

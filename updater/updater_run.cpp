@@ -1,6 +1,7 @@
 #include "updater/updater_run.h"
 
 #include <windows.h>
+#include <userenv.h>
 
 #include <cwchar>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "common/process_start.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "common/win32_error.h"
 #include "updater/installer_environment.h"
 #include "updater/protected_copy.h"
 #include "updater/saved_page.h"
@@ -69,23 +71,26 @@ void CloseHost(Console& console) {
     if (!CloseHostWindows(UpdaterWaitLimits().hostCloseMs)) throw RunStopped(messages::kHostDidNotClose);
 }
 
-// This process's environment, with which the installer started before, but with the protected
-// folder's temp folder in place of the user's.
+// The machine's own variables, as the system builds them for a new process (nothing of the
+// user's profile, whose HKCU\Environment any program of the user can write: a ComSpec, PATH or
+// profiler named there would run with the installer's rights), with the protected folder's temp
+// folder.
 std::wstring InstallerEnvironment(const ProtectedInstallerCopy& installerCopy) {
-    const std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> strings(::GetEnvironmentStringsW(),
-                                                                                 &::FreeEnvironmentStringsW);
-    if (!strings) return WithTempFolder({}, installerCopy.temporaryFolder());
-    const wchar_t* end = strings.get();
+    void* strings = nullptr;
+    if (!::CreateEnvironmentBlock(&strings, nullptr, FALSE)) throw Win32Error(L"CreateEnvironmentBlock");
+    const std::unique_ptr<void, decltype(&::DestroyEnvironmentBlock)> owner(strings, &::DestroyEnvironmentBlock);
+    const wchar_t* const begin = static_cast<const wchar_t*>(strings);
+    const wchar_t* end = begin;
     while (*end) end += std::wcslen(end) + 1;
-    return WithTempFolder(std::wstring_view(strings.get(), end - strings.get()), installerCopy.temporaryFolder());
+    return WithTempFolder(std::wstring_view(begin, end - begin), installerCopy.temporaryFolder());
 }
 
-void Install(Console& console, const UpdaterArguments& arguments, const ProtectedInstallerCopy& installerCopy) {
+void Install(Console& console, const UpdaterArguments& arguments, const ProtectedInstallerCopy& installerCopy,
+             const std::wstring& environment) {
     DelayMs(kDelayBeforeInstallMs);
     console.WriteLine(messages::kInstalling);
     console.WriteLine(messages::kPleaseInstall);
     // By its full path, in its own folder: nothing is looked up where the user could place it.
-    const std::wstring environment = InstallerEnvironment(installerCopy);
     const UniqueHandleObject installer =
         StartProgram(installerCopy.program(), InstallerParameters(arguments), installerCopy.folder(), 0, &environment);
     if (!installer) throw RunStopped(messages::kInstallerDidNotStart);
@@ -115,17 +120,21 @@ ArgumentVerdict CheckArgumentsOnDisk(const UpdaterArguments& arguments) {
     return CheckArguments(arguments, IsExistingFile, !UpdaterTrustedKeys().empty());
 }
 
+void CheckUninstallEntry() { FindHostExecutable(); }
+
 ElevatedEnding RunElevatedPart(Console& console, const std::vector<std::wstring>& commandLine) {
     console.WriteLine(messages::kStart);
     const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
     try {
         if (!AcceptArguments(arguments)) return ElevatedEnding::NothingToDo;
+        CheckUninstallEntry();
         const std::wstring expectedDigest = ExpectedInstallerDigest(arguments);
         // Said before the copy, which takes a while for a large installer.
         console.WriteLine(messages::ArgumentsAccepted(arguments.installerPath));
         const std::unique_ptr<ProtectedInstallerCopy> installerCopy = CheckedCopy(arguments.installerPath, expectedDigest);
+        const std::wstring environment = InstallerEnvironment(*installerCopy);
         CloseHost(console);
-        Install(console, arguments, *installerCopy);
+        Install(console, arguments, *installerCopy, environment);
         VerifyHostExecutable(arguments);
         // The unelevated part starts it, with the user's rights.
         console.WriteLine(messages::kStartingHost);

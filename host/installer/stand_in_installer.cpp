@@ -2,20 +2,24 @@
 // program as a resource, to where the host's uninstall entry says the host is installed.
 //
 // Its files lie in the folder that KELVANE_STANDIN_INSTALLER_FOLDER names, else beside the
-// program (the updater runs a copy of it from a folder of its own). A file "installer-mode.txt"
+// program (the updater runs a copy of it from a folder of its own, with the machine's
+// environment: the tests set that variable among the machine's). A file "installer-mode.txt"
 // there changes what it does:
 //   fail          exit with code 1 and write nothing
 //   sleep N       wait N milliseconds first, then install
 //   damage        install a host whose last byte is changed, as a broken download or disk would
 // Every run records the arguments it received, one per line, in "installer-received.txt", so
-// that the caller's parameters can be checked, and its own path, working folder, TEMP and TMP,
-// one per line, in "installer-started.txt", so that the caller's way of starting it can be. Like
+// that the caller's parameters can be checked, its own path, working folder, TEMP and TMP, one
+// per line, in "installer-started.txt", so that the caller's way of starting it can be, and its
+// whole environment, one entry per line in its order, in "installer-environment.txt". Like
 // installers that unpack helpers there, it leaves a file in its temp folder.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "common/boundary.h"
@@ -30,6 +34,7 @@ namespace {
 constexpr wchar_t kModeFileName[] = L"installer-mode.txt";
 constexpr wchar_t kReceivedFileName[] = L"installer-received.txt";
 constexpr wchar_t kStartedFileName[] = L"installer-started.txt";
+constexpr wchar_t kEnvironmentFileName[] = L"installer-environment.txt";
 constexpr wchar_t kEmbeddedHost[] = L"NEW_HOST";
 
 std::wstring OwnPath() {
@@ -53,6 +58,14 @@ void RecordStart(const std::wstring& folder) {
         << kelvane::ToUtf8(workingFolder) << '\n'
         << kelvane::ToUtf8(kelvane::EnvironmentVariable(L"TEMP")) << '\n'
         << kelvane::ToUtf8(kelvane::EnvironmentVariable(L"TMP")) << '\n';
+}
+
+void RecordEnvironment(const std::wstring& folder) {
+    const std::unique_ptr<wchar_t, decltype(&::FreeEnvironmentStringsW)> strings(::GetEnvironmentStringsW(),
+                                                                                 &::FreeEnvironmentStringsW);
+    std::ofstream record(std::filesystem::path(folder + kEnvironmentFileName), std::ios::binary);
+    for (const wchar_t* entry = strings.get(); entry && *entry; entry += std::wcslen(entry) + 1)
+        record << kelvane::ToUtf8(entry) << '\n';
 }
 
 void LeaveHelperInTemp() {
@@ -105,6 +118,7 @@ void WriteEmbeddedHost(const std::wstring& target, bool damage) {
 int Install() {
     const std::wstring folder = FilesFolder();
     RecordStart(folder);
+    RecordEnvironment(folder);
     RecordArguments(folder);
     LeaveHelperInTemp();
     const Mode mode = ReadMode(folder);

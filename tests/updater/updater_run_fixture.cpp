@@ -59,7 +59,39 @@ void SetUninstallValue(DWORD type, const void* data, DWORD size) {
     ASSERT_EQ(::RegSetValueExW(key.get(), kUninstallStringValue, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
 }
 
-void RemoveUninstallEntry() { ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kHostUninstallKey, KEY_WOW64_32KEY, 0); }
+void SetUninstallValueIn64BitView(const std::wstring& value) {
+    UniqueRegKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kHostUninstallKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                                key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(key.get(), kUninstallStringValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+void RemoveUninstallEntry() {
+    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kHostUninstallKey, view, 0);
+}
+
+namespace {
+
+constexpr wchar_t kMachineEnvironmentKey[] = L"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr wchar_t kInstallerFolderVariable[] = L"KELVANE_STANDIN_INSTALLER_FOLDER";
+
+// One of the machine's environment variables, which the installer's environment is made of;
+// removed when value is empty.
+void SetMachineVariable(const wchar_t* name, const std::wstring& value) {
+    UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMachineEnvironmentKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS) return;
+    if (value.empty())
+        ::RegDeleteValueW(key.get(), name);
+    else
+        ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+}  // namespace
 
 bool EndProcessesOf(const std::wstring& program) {
     const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -120,12 +152,13 @@ void UpdaterRunTest::SetUp() {
     RemoveUninstallEntry();
     ::CreateDirectoryW((folder_ / L"download").c_str(), nullptr);
     ::CreateDirectoryW((folder_ / L"B2").c_str(), nullptr);
-    // The installer runs from a copy elsewhere: its mode and records stay in the download folder.
-    ::SetEnvironmentVariableW(L"KELVANE_STANDIN_INSTALLER_FOLDER", (folder_ / L"download").c_str());
+    // The installer runs from a copy elsewhere, with the machine's environment and nothing of
+    // this process's: its mode and records stay in the download folder.
+    SetMachineVariable(kInstallerFolderVariable, folder_ / L"download");
 }
 
 void UpdaterRunTest::TearDown() {
-    ::SetEnvironmentVariableW(L"KELVANE_STANDIN_INSTALLER_FOLDER", nullptr);
+    SetMachineVariable(kInstallerFolderVariable, L"");
     EndRunningHosts();
     RemoveUninstallEntry();
 }
@@ -156,6 +189,14 @@ std::vector<std::wstring> UpdaterRunTest::InstallerStartRecord() const {
         lines.push_back(ToWide(record.substr(start, end - start), CP_UTF8));
     lines.resize(4);
     return lines;
+}
+
+std::vector<std::wstring> UpdaterRunTest::InstallerEnvironment() const {
+    const std::string record = testing::ReadBytes(folder_ / L"download\\installer-environment.txt");
+    std::vector<std::wstring> entries;
+    for (size_t start = 0, end; (end = record.find('\n', start)) != std::string::npos; start = end + 1)
+        entries.push_back(ToWide(record.substr(start, end - start), CP_UTF8));
+    return entries;
 }
 
 std::pair<std::wstring, std::wstring> UpdaterRunTest::InstallerStarted() const {

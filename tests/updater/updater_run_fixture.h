@@ -40,7 +40,11 @@ bool WaitForHostWindow();
 // Ends every stand-in host that is still running, asking first and then insisting.
 void EndRunningHosts();
 
+// In the 32-bit registry view, where the 32-bit host's installer writes it.
 void SetUninstallValue(DWORD type, const void* data, DWORD size);
+// A text value in the 64-bit view, where an installer that runs as a 64-bit program writes it.
+void SetUninstallValueIn64BitView(const std::wstring& value);
+// In both views.
 void RemoveUninstallEntry();
 
 // Ends every process started from this program file; false when none was running.
@@ -87,6 +91,8 @@ protected:
     std::pair<std::wstring, std::wstring> InstallerStarted() const;
     // Its TEMP and TMP.
     std::pair<std::wstring, std::wstring> InstallerTempFolders() const;
+    // Its whole environment, "NAME=value" in its order.
+    std::vector<std::wstring> InstallerEnvironment() const;
 
     std::wstring InstallerDigest(DigestAlgorithm algorithm) const;
 

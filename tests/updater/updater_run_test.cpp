@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "common/ascii_text.h"
 
 #include "common/environment_variable.h"
 #include "common/file_digest.h"
@@ -16,7 +20,9 @@
 #include "common/special_folder.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
+#include "common/utf8_text.h"
 #include "common/version_resource.h"
+#include "tests/support/test_publisher.h"
 #include "tests/updater/updater_run_fixture.h"
 
 namespace kelvane::testing_updater {
@@ -265,7 +271,6 @@ TEST_F(UpdaterRunTest, ExpandsOnlyTheSystemFoldersOfTheUninstallEntryAndThoseFro
     // Read from the environment, this would lead elsewhere.
     const std::wstring systemDrive = EnvironmentVariable(L"SystemDrive");
     ::SetEnvironmentVariableW(L"SystemDrive", L"Q:");
-    ::SetEnvironmentVariableW(L"KELVANE_B2", (folder_ / L"B2").c_str());
     const auto setExpandable = [](const std::wstring& value) {
         SetUninstallValue(REG_EXPAND_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     };
@@ -277,24 +282,126 @@ TEST_F(UpdaterRunTest, ExpandsOnlyTheSystemFoldersOfTheUninstallEntryAndThoseFro
     EXPECT_EQ(found.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
     EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
 
-    PlaceInstaller(L"fail");
-    setExpandable(L"%KELVANE_B2%\\Uninst.exe /U");
-    const KelvanewRun refused = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
     ::SetEnvironmentVariableW(L"SystemDrive", systemDrive.c_str());
-    ::SetEnvironmentVariableW(L"KELVANE_B2", nullptr);
-    ExpectStopped(refused,
-                  InstalledLines() +
-                      Lines({L"Becky!のアンインストール情報(UninstallString)にシステムのフォルダー以外の環境変数があります。"}));
 }
 
-TEST_F(UpdaterRunTest, EndsWithAMessageWhenTheUninstallEntryIsNoText) {
+TEST_F(UpdaterRunTest, RefusesAnUnusableUninstallEntryBeforeAnythingIsClosedInEitherKindOfBuild) {
+    PlaceOldHost();
+    PlaceInstaller();
+    const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\"");
+    ASSERT_TRUE(WaitForHostWindow());
+    // A variable of the user's own would otherwise lead to the host's folder.
+    ::SetEnvironmentVariableW(L"KELVANE_B2", (folder_ / L"B2").c_str());
+    const std::wstring withVariable = L"%KELVANE_B2%\\Uninst.exe /U";
     const DWORD number = 42;
-    SetUninstallValue(REG_DWORD, &number, sizeof number);
-    PlaceInstaller(L"fail");
+    const testing::TestPublisher publisher;
+    const struct {
+        const char* name;
+        DWORD type;
+        const void* data;
+        DWORD size;
+        std::wstring line;
+    } entries[] = {
+        {"another variable than the system folders'", REG_EXPAND_SZ, withVariable.c_str(),
+         static_cast<DWORD>((withVariable.size() + 1) * sizeof(wchar_t)),
+         L"Becky!のアンインストール情報(UninstallString)にシステムのフォルダー以外の環境変数があります。"},
+        {"no text", REG_DWORD, &number, sizeof number, L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"},
+    };
+    const std::wstring arguments = UpdaterParameterText(Installer(), L"D1", false, InstallerDigest(DigestAlgorithm::Sha256));
+    for (const auto& entry : entries) {
+        SetUninstallValue(entry.type, entry.data, entry.size);
+        for (const bool withKeys : {false, true}) {
+            SCOPED_TRACE(std::string(entry.name) + (withKeys ? ", a build with keys" : ", a build without keys"));
+            ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", withKeys ? publisher.PublicKeyText().c_str() : nullptr);
+            const std::string lines = Lines({L"Kelvane", entry.line});
+            // The unelevated part refuses before anybody is asked for rights, the elevated one
+            // before anything is copied or closed.
+            ExpectStopped(RunKelvanew(arguments), lines, 0);
+            ExpectStopped(RunElevatedPart(arguments), lines);
+        }
+    }
+    ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", nullptr);
+    ::SetEnvironmentVariableW(L"KELVANE_B2", nullptr);
+    EXPECT_EQ(::WaitForSingleObject(host.get(), 0), WAIT_TIMEOUT) << "the host was closed";
+    EXPECT_EQ(InstallerReceived(), kNotStarted);
+}
 
-    const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
+// As installers write it: quoted because of its blanks, and in the 64-bit view by an installer
+// that runs as a 64-bit program.
+TEST_F(UpdaterRunTest, FindsTheHostByAQuotedUninstallEntryInThe64BitView) {
+    PlaceOldHost();
+    PlaceInstaller();
+    SetUninstallValueIn64BitView(L"\"" + folder_ / L"B2\\Uninst.exe" + L"\" /U");
 
-    ExpectStopped(run, InstalledLines() + Lines({L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"}));
+    const KelvanewRun run =
+        RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
+    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
+}
+
+// Variables of the user's profile, which any program of the user can set and an elevated
+// process inherits: each would run the user's program with the installer's rights.
+class PlantedVariables {
+public:
+    static constexpr wchar_t kPlanted[] = L"C:\\planted\\";
+    PlantedVariables() {
+        for (const wchar_t* name : {L"ComSpec", L"windir", L"PATH", L"COR_ENABLE_PROFILING", L"COR_PROFILER_PATH",
+                                    L"COMPlus_ETWEnabled", L"__COMPAT_LAYER"}) {
+            saved_.emplace_back(name, EnvironmentVariable(name));
+            ::SetEnvironmentVariableW(name, (std::wstring(kPlanted) + name).c_str());
+        }
+    }
+    ~PlantedVariables() {
+        for (const auto& [name, value] : saved_) ::SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
+    }
+    PlantedVariables(const PlantedVariables&) = delete;
+    PlantedVariables& operator=(const PlantedVariables&) = delete;
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> saved_;
+};
+
+std::wstring_view NameOf(std::wstring_view entry) { return entry.substr(0, entry.find(L'=', 1)); }
+
+std::wstring ValueOf(const std::vector<std::wstring>& environment, std::wstring_view name) {
+    for (const std::wstring& entry : environment)
+        if (EqualsIgnoringAsciiCase(NameOf(entry), name)) return entry.substr(name.size() + 1);
+    return L"(none)";
+}
+
+TEST_F(UpdaterRunTest, StartsTheInstallerWithTheMachinesEnvironmentAndNothingOfTheUsers) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    KelvanewRun run;
+    {
+        const PlantedVariables planted;
+        run = RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
+    }
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    const std::vector<std::wstring> environment = InstallerEnvironment();
+    ASSERT_FALSE(environment.empty());
+    for (const std::wstring& entry : environment)
+        EXPECT_EQ(entry.find(PlantedVariables::kPlanted), std::wstring::npos) << ToUtf8(entry);
+    const std::wstring windows = GetSpecialFolder(CSIDL_WINDOWS);
+    const std::wstring systemWindows = windows.substr(0, windows.find_last_not_of(L'\\') + 1);
+    EXPECT_EQ(ValueOf(environment, L"SystemRoot"), systemWindows);
+    EXPECT_EQ(ValueOf(environment, L"windir"), systemWindows);
+    const std::wstring program = InstallerStarted().first;
+    const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+    EXPECT_EQ(ValueOf(environment, L"TEMP"), folder + L"\\Temp");
+    EXPECT_EQ(ValueOf(environment, L"TMP"), folder + L"\\Temp");
+    // As Windows requires of a block: by name, letter case ignored. Wine appends variables of its
+    // own to the block a process is started with, beginning with "WINE".
+    const auto wines = std::ranges::find_if(environment, [](std::wstring_view entry) { return entry.starts_with(L"WINE"); });
+    std::wstring names;
+    for (const std::wstring& entry : environment) names.append(NameOf(entry)).append(L" ");
+    EXPECT_TRUE(std::is_sorted(environment.begin(), wines, [](std::wstring_view a, std::wstring_view b) {
+        return std::ranges::lexicographical_compare(NameOf(a), NameOf(b), {}, AsciiUpper, AsciiUpper);
+    })) << ToUtf8(names);
 }
 
 }  // namespace
