@@ -112,7 +112,8 @@ TEST(CloseHostWindows, WaitsForTheHostProcessAfterItsWindowIsGone) {
         bool closed;
     } cases[] = {
         {"ends within the limit", L"--end-after-ms 1500", kHangGuardMs, true},
-        {"outlives the limit", L"--end-after-ms 20000", 2000, false},
+        // Long enough for the window to go even on a loaded machine, far shorter than the process.
+        {"outlives the limit", L"--end-after-ms 30000", 5000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
