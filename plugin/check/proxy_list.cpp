@@ -6,7 +6,8 @@
 namespace kelvane {
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+// Between the proxies of one entry: blanks in WinHTTP's own form, commas in what Wine hands over.
+bool SeparatesWords(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L','; }
 
 std::vector<std::wstring_view> Split(std::wstring_view text, bool (*separates)(wchar_t)) {
     std::vector<std::wstring_view> parts;
@@ -40,7 +41,7 @@ Word Classify(std::wstring_view word) {
 std::vector<std::wstring> ProxyCandidates(std::wstring_view answer) {
     std::vector<std::wstring> candidates;
     for (const std::wstring_view entry : Split(answer, [](wchar_t c) { return c == L';'; })) {
-        const std::vector<std::wstring_view> words = Split(entry, IsBlank);
+        const std::vector<std::wstring_view> words = Split(entry, SeparatesWords);
         for (size_t i = 0; i < words.size(); ++i) {
             switch (Classify(words[i])) {
             case Word::Direct: candidates.emplace_back(); return candidates;

@@ -18,6 +18,7 @@ TEST(ProxyList, AScriptsAnswerGivesItsProxiesInOrderAndStopsAtDirect) {
         // WinHTTP's own form: bare entries, split by ";" or blanks.
         {L"p1:8080;p2:8080", {L"p1:8080", L"p2:8080"}},
         {L"p1:8080 p2:8080", {L"p1:8080", L"p2:8080"}},
+        {L"PROXY p1:8080,p2:8080", {L"p1:8080", L"p2:8080"}},
         {L"proxy p1:8080; direct", {L"p1:8080", L""}},
         {L"HTTP p1:80; HTTPS p2:443", {L"p1:80", L"p2:443"}},
         {L"DIRECT; PROXY p1:8080", {L""}},

@@ -130,6 +130,33 @@ TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesF
     }
 }
 
+TEST_F(SystemProxyTest, AScriptsProxiesAreTriedInOrderWhileTheyCannotBeReached) {
+    // Wine's WinHTTP (8.0) hands over only the first entry of "PROXY a; PROXY b", but one entry's
+    // proxies split by commas whole: enough to see the connection try them in order.
+    const std::filesystem::path root(L"Z:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_ROOT"));
+    const std::string open = ToUtf8(OpenProxy()), dead = ToUtf8(kNobodyListens);
+    const struct {
+        const char* script;
+        std::string proxies;
+        bool reached;
+    } cases[] = {
+        {"failover-dead-first.pac", dead + "," + open, true},
+        {"failover-open-first.pac", open + "," + dead, true},
+        {"failover-dead-only.pac", dead, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(root / c.script) << "function FindProxyForURL(url, host) { return \"PROXY " << c.proxies << "\"; }\n";
+        WriteInternetSettings(kDirect | kScript, L"", L"", ServerUrl(L"/" + WidenLatin1(c.script)));
+        connection.ApplyCheckSettings(L"", L"", L"", L"");
+        if (c.reached) {
+            EXPECT_THAT(Echo(connection), HasSubstr("kelvane-test-proxy"));
+        } else {
+            EXPECT_THROW(Echo(connection), HttpError);
+        }
+    }
+}
+
 // The Proxy-Authorization that the server got with each request whose target contains the text.
 std::vector<std::string> CredentialsSeenFor(const std::string& text) {
     std::vector<std::string> seen;
