@@ -15,8 +15,8 @@
 namespace kelvane {
 namespace {
 
-// The seconds each step of a script's fetch may take, where WinHTTP honours them (Wine's does
-// not: our own time-out is what the caller relies on).
+// How long each step of a script's fetch may take, where WinHTTP honours it (Wine's does not: the
+// caller's own time-out is what counts).
 constexpr int kScriptStepTimeoutMs = 5000;
 
 // Everything one lookup writes. Shared by the thread that waits and whoever completes the lookup

@@ -4,7 +4,6 @@
 #include <winhttp.h>
 
 #include "common/winhttp_handles.h"
-
 #include "plugin/check/proxy_list.h"
 #include "plugin/check/proxy_lookup.h"
 
