@@ -17,6 +17,13 @@ AnswerWatch::~AnswerWatch() { Stop(); }
 
 int64_t AnswerWatch::Stop() {
     stop_ = true;
+    // The question in progress waits for this thread, which is the window's: it answers until the
+    // asker is done, or both would wait out the asker's limit.
+    while (!done_) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+        ::Sleep(1);
+    }
     if (asker_.joinable()) asker_.join();
     return longestMs_;
 }
@@ -30,6 +37,7 @@ void AnswerWatch::Ask() {
         longestMs_ = std::max<int64_t>(longestMs_, waited.count());
         ::Sleep(kAskEveryMs);
     }
+    done_ = true;
 }
 
 }  // namespace kelvane::testing

@@ -20,14 +20,15 @@ public:
     AnswerWatch(const AnswerWatch&) = delete;
     AnswerWatch& operator=(const AnswerWatch&) = delete;
 
-    // Stops asking (after the question in progress is answered) and returns the longest wait, in ms.
+    // Stops asking and returns the longest wait, in ms. Call it on the window's thread: it answers
+    // the question in progress.
     int64_t Stop();
 
 private:
     void Ask();
 
     HWND window_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, done_{false};
     std::atomic<int64_t> longestMs_{0};
     std::thread asker_;
 };
