@@ -77,6 +77,7 @@ TEST_F(ProxyDiscoveryTest, AScriptOrDetectionThatKeepsTheCheckWaitingGivesWayToT
         SCOPED_TRACE(c.what);
         testing::WriteInternetSettings(c.flags, c.proxy, L"", c.script);
         connection.ApplyCheckSettings(L"", L"", L"", L"");
+        const size_t scriptRequestsBefore = c.scriptTarget.empty() ? 0 : RequestsFor(c.scriptTarget);
         const Fetched first = FetchWatched();
         EXPECT_LE(first.longestAnswerMs, kLongestAnswerMs);
         EXPECT_LE(first.ms, DiscoveryMemory::kTimeMs + kSlackMs);
@@ -88,7 +89,7 @@ TEST_F(ProxyDiscoveryTest, AScriptOrDetectionThatKeepsTheCheckWaitingGivesWayToT
         EXPECT_LE(next.ms, kSlackMs);
         EXPECT_EQ(ThroughProxy(next.echo), c.throughProxy) << next.echo;
         if (!c.scriptTarget.empty()) {
-            EXPECT_EQ(RequestsFor(c.scriptTarget), 1u);
+            EXPECT_EQ(RequestsFor(c.scriptTarget) - scriptRequestsBefore, 1u);
         }
     }
 }
