@@ -6,11 +6,11 @@
 // Serves the files below DIR, over https with a fresh self-signed certificate for "localhost"
 // (which no client trusts unless told to) when --tls is given: --tls-only 1.0, 1.2 or 1.3 offers
 // that TLS version alone (1.0 with the old ciphers it needs), --certificate-out writes the
-// certificate (DER) to FILE for a client to trust; --log writes one line per request to standard error once it is
-// answered; --request-log appends "TARGET<TAB>REFERER" to FILE as each request arrives, so that
-// a test can count the attempts of a client that gives up on an answer. With --port 0
-// (the default) it picks a free port; either way it prints "port N" on the first line of standard
-// output once it listens. SIGTERM or SIGINT stops it cleanly and at once: waiting handlers give up.
+// certificate (DER) to FILE for a client to trust; --log writes one line per request to standard
+// error once answered; --request-log appends "TARGET<TAB>REFERER<TAB>PROXY-AUTHORIZATION" to FILE
+// as each request arrives (a client's attempts, and the credentials that reached the server). With
+// --port 0 (the default) it picks a free port; either way it prints "port N" on the first line of
+// standard output once it listens. SIGTERM or SIGINT stops it, its waiting handlers too, at once.
 //
 // Leading path segments make it misbehave on request; they combine, left to right, and the
 // rest of the path names the file (or "echo"):
@@ -42,7 +42,6 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -370,7 +369,8 @@ int main(int argc, char** argv) {
     if (!requestLog.empty()) {
         server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response&) {
             const std::lock_guard<std::mutex> lock(requestLogLock);
-            std::ofstream(requestLog, std::ios::app) << request.target + "\t" + request.get_header_value("Referer") + "\n";
+            const auto field = [&](const char* header) { return "\t" + request.get_header_value(header); };
+            std::ofstream(requestLog, std::ios::app) << request.target + field("Referer") + field("Proxy-Authorization") + "\n";
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }

@@ -8,7 +8,8 @@
 #   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_TLS_PORT, KELVANE_TEST_SERVER_ROOT (ROOT, absolute),
 #   KELVANE_TEST_TLS10_PORT, KELVANE_TEST_TLS12_PORT, KELVANE_TEST_TLS13_PORT and
 #   KELVANE_TEST_CERTIFICATES (a folder of their certificates, DER, one .der file each),
-#   KELVANE_TEST_REQUEST_LOG (what the http server was asked for, one "TARGET<TAB>REFERER" line each),
+#   KELVANE_TEST_REQUEST_LOG (what the http server was asked for, one
+#   "TARGET<TAB>REFERER<TAB>PROXY-AUTHORIZATION" line each),
 #   KELVANE_TEST_PROXY_PORT, KELVANE_TEST_PROXY_USER, KELVANE_TEST_PROXY_PASSWORD,
 #   KELVANE_TEST_OPEN_PROXY_PORT (no credentials asked)
 set -euo pipefail

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "common/cancellation.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
 #include "plugin/check/download_policy.h"
 #include "plugin/check/http_texts.h"
+#include "plugin/check/proxy_answers.h"
 #include "plugin/check/proxy_rules.h"
 #include "plugin/check/redirect_target.h"
 #include "plugin/check/system_proxy.h"
@@ -19,7 +21,6 @@
 namespace kelvane {
 namespace {
 
-constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
 constexpr int kConnectTimeoutMs = 60000;
 // WinHTTP's own limit on silence, a little behind ours. It ends only what ours has already ended:
 // Wine's WinHTTP cancels nothing when a request is closed, so without it a system thread would
@@ -38,6 +39,7 @@ struct HttpConnectionState {
     std::wstring proxyUser;      // for the settings' proxy, or the system's
     std::wstring proxyPassword;
     SystemProxy systemProxy;
+    ProxyAnswers proxyAnswers;  // of the check
     std::wstring referer;
     int readTimeoutMs = HttpConnection::kCheckReadTimeoutMs;
     HttpWorkEvents events;
@@ -141,9 +143,9 @@ void RequireModernTls(HINTERNET session) {
 }
 
 // The proxy box first; when it is empty, what the user's Internet settings give this address.
-ProxyRoute RouteFor(State& state, const std::wstring& url, const CrackedUrl& target) {
-    if (!state.settingsProxy.empty()) return {state.settingsProxy, ProxyOrigin::Settings};
-    return state.systemProxy.RouteFor(url, target.host, target.port, target.secure);
+std::vector<ProxyRoute> RoutesFor(State& state, const std::wstring& url, const CrackedUrl& target) {
+    if (!state.settingsProxy.empty()) return {{state.settingsProxy, ProxyOrigin::Settings}};
+    return state.systemProxy.RoutesFor(url, target.host, target.port, target.secure, [&state] { return state.Stopped(); });
 }
 
 HINTERNET SessionFor(State& state, const ProxyRoute& route, const std::wstring& url) {
@@ -170,7 +172,8 @@ void PrepareRequest(WinHttpRequest& request, const State& state, const ProxyRout
     // The read time-out is ours (Await). WinHTTP's own defaults would cut a download that may wait
     // longer; its limit trails ours instead, and without ours there is none.
     const int receiveMs = state.readTimeoutMs > 0 ? state.readTimeoutMs + kBackstopMarginMs : -1;
-    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs)) ThrowRequestLastError(url, L"WinHttpSetTimeouts");
+    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs))
+        ThrowRequestLastError(url, L"WinHttpSetTimeouts");
     DWORD responseMs = static_cast<DWORD>(receiveMs);
     request.SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs,
                       L"WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT");
@@ -186,7 +189,7 @@ void PrepareRequest(WinHttpRequest& request, const State& state, const ProxyRout
 
 // Sends the request and waits for the response's headers, answering the proxy's request for
 // credentials once; returns a success or redirect status, fails on any other.
-DWORD SendRequest(WinHttpRequest& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
+DWORD SendRequest(WinHttpRequest& request, State& state, const ProxyRoute& route, const std::wstring& url) {
     const ProxyCredentials credentials = ProxyCredentialsFor(route.origin, !state.proxyUser.empty());
     DWORD status = 0;
     for (bool credentialsGiven = false;;) {
@@ -203,9 +206,13 @@ DWORD SendRequest(WinHttpRequest& request, const State& state, const ProxyRoute&
             ThrowRequestLastError(url, L"WinHttpQueryHeaders");
         // Proxy credentials go only in answer to the proxy's request for them.
         if (status != HTTP_STATUS_PROXY_AUTH_REQ || credentialsGiven) break;
-        if (!SetProxyCredentials(request.get(), credentials, state.proxyUser, state.proxyPassword)) break;
+        if (!state.proxyAnswers.MayAnswerRequestFor(route.proxy) ||
+            !SetProxyCredentials(request.get(), credentials, state.proxyUser, state.proxyPassword))
+            break;
+        state.proxyAnswers.Asked(route.proxy);
         credentialsGiven = true;
     }
+    if (route.ThroughProxy() && status != HTTP_STATUS_PROXY_AUTH_REQ) state.proxyAnswers.Answered(route.proxy);
     if (IsRedirectStatus(status)) return status;
     if (status >= 300 || status < 200) throw HttpError(http_text::StatusRefused(status, status >= 300 && status < 400, url));
     return status;
@@ -217,7 +224,8 @@ DWORD SendRequest(WinHttpRequest& request, const State& state, const ProxyRoute&
 // which never blocks, and only then asks for more, which WinHTTP reads on its own threads.
 class BodyReader {
 public:
-    BodyReader(WinHttpRequest& request, const State& state, const std::wstring& url) : request_(request), state_(state), url_(url) {}
+    BodyReader(WinHttpRequest& request, const State& state, const std::wstring& url)
+        : request_(request), state_(state), url_(url) {}
 
     // The bytes WinHTTP holds, waiting for some when it holds none; 0 at the end of the body.
     DWORD Held() {
@@ -281,6 +289,30 @@ void EndAfterFailure(const State& state) noexcept {
     }
 }
 
+struct Exchange {  // a request with the connection it goes over
+    UniqueInternet connect;
+    std::optional<WinHttpRequest> request;  // closed before its connection
+};
+
+// Sends the request for one address the first way that reaches it; returns the answer's status.
+DWORD SendToAddress(State& state, const std::wstring& address, Exchange& exchange) {
+    const CrackedUrl target = CrackUrl(address);
+    const std::vector<ProxyRoute> routes = RoutesFor(state, address, target);
+    for (size_t i = 0;; ++i) {
+        exchange.request.reset();
+        exchange.connect.reset(::WinHttpConnect(SessionFor(state, routes[i], address), target.host.c_str(), target.port, 0));
+        if (!exchange.connect) ThrowRequestLastError(address, L"WinHttpConnect");
+        exchange.request.emplace(exchange.connect.get(), address, target.pathAndQuery, target.secure,
+                                 [&state] { return state.Stopped(); });
+        PrepareRequest(*exchange.request, state, routes[i], address);
+        try {
+            return SendRequest(*exchange.request, state, routes[i], address);
+        } catch (const HttpUnreachable&) {
+            if (!routes[i].ThroughProxy() || i + 1 == routes.size()) throw;
+        }
+    }
+}
+
 // One GET; the shared state keeps what it uses alive even when the connection object goes.
 void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_t byteLimit,
               const HttpConnection::BodySink& sink) {
@@ -294,24 +326,16 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
         ~Idle() { busy = false; }
     } idle{state.busy};
 
-    UniqueInternet connect;
-    std::optional<WinHttpRequest> answered;
+    Exchange answered;
     std::wstring address = url;
     for (int redirects = 0;; ++redirects) {
-        const CrackedUrl target = CrackUrl(address);
-        const ProxyRoute route = RouteFor(state, address, target);
-        answered.reset();
-        connect.reset(::WinHttpConnect(SessionFor(state, route, address), target.host.c_str(), target.port, 0));
-        if (!connect) ThrowRequestLastError(address, L"WinHttpConnect");
-        answered.emplace(connect.get(), address, target.pathAndQuery, target.secure, [&state] { return state.Stopped(); });
-        PrepareRequest(*answered, state, route, address);
-        const DWORD status = SendRequest(*answered, state, route, address);
+        const DWORD status = SendToAddress(state, address, answered);
         if (!IsRedirectStatus(status)) break;
-        const auto next = RedirectTarget(address, QueryHeader(answered->get(), WINHTTP_QUERY_LOCATION));
+        const auto next = RedirectTarget(address, QueryHeader(answered.request->get(), WINHTTP_QUERY_LOCATION));
         if (!next || redirects == HttpConnection::kMaxRedirects) throw HttpError(http_text::StatusRefused(status, true, url));
         address = *next;
     }
-    WinHttpRequest& request = *answered;
+    WinHttpRequest& request = *answered.request;
 
     const int64_t length = ContentLength(request.get());
     if (length > byteLimit) throw HttpBodyTooLarge(http_text::AnnouncedTooLarge(length, byteLimit, url));
@@ -338,6 +362,8 @@ void HttpConnection::ApplyCheckSettings(std::wstring_view proxyHost, std::wstrin
                                         std::wstring_view password) {
     State& state = *state_;
     state.readTimeoutMs = kCheckReadTimeoutMs;
+    state.systemProxy.StartCheck();
+    state.proxyAnswers = {};
     if (proxyHost.empty()) {
         state.settingsProxy.clear();
         state.proxyUser = user;

@@ -21,6 +21,13 @@ public:
     using DisplayableError::DisplayableError;
 };
 
+// No connection to the server, or to the proxy in the way: the next proxy of a script's list is
+// tried then.
+class HttpUnreachable : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // An answer larger than the request allows: what it delivered before its limit is no body anyone
 // asked for.
 class HttpBodyTooLarge : public HttpError {

@@ -4,30 +4,37 @@
 // so they are read and asked here, address by address.
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "plugin/check/discovery_memory.h"
 #include "plugin/check/proxy_rules.h"
-#include "plugin/check/winhttp_request.h"
 
 namespace kelvane {
 
 class SystemProxy {
 public:
-    // How long a proxy script may take to arrive: it is fetched while the window waits.
-    static constexpr int kScriptTimeoutMs = 5000;
+    // Forgets what detection and the scripts gave in the check before: a laptop carried from home
+    // to the office finds the office's proxy at its next check.
+    void StartCheck() { memory_ = {}; }
 
-    // The proxy for the address and where it came from; no proxy for a direct connection. A
-    // script that cannot be fetched or run, or detection that finds none, leaves the next setting
-    // in charge (the fixed proxy), and without one the connection is direct.
-    ProxyRoute RouteFor(const std::wstring& url, const std::wstring& host, unsigned port, bool secure);
+    // The ways to the address in the order they are to be tried, each with the origin of its proxy:
+    // one, or a script's list of proxies. Detection and the scripts wait handling the thread's
+    // messages, together at most DiscoveryMemory::kTimeMs in one check; a script that cannot be
+    // fetched or run, or detection that finds none or runs out of time, leaves the next setting in
+    // charge (the fixed proxy) for the rest of the check, and without one the connection is direct.
+    // Ends with OperationCancelled when stopped() turns true while it waits.
+    std::vector<ProxyRoute> RoutesFor(const std::wstring& url, const std::wstring& host, unsigned port, bool secure,
+                                      const std::function<bool()>& stopped);
 
 private:
-    // Empty for "DIRECT"; nothing when the script fails.
-    std::optional<std::wstring> AskScript(const std::wstring& scriptUrl, const std::wstring& url, const std::wstring& host,
-                                          unsigned port, bool secure);
+    // The proxies the source (detection, or the script at scriptUrl) names for the address, an
+    // empty one for a direct connection; nothing when it fails or has failed in this check.
+    std::vector<std::wstring> AskScript(const std::wstring& source, const std::wstring& scriptUrl, const std::wstring& url,
+                                        const std::wstring& host, unsigned port, const std::function<bool()>& stopped);
 
-    UniqueInternet scriptSession_;  // synchronous, opened at the first script
+    DiscoveryMemory memory_;
 };
 
 }  // namespace kelvane

@@ -39,7 +39,9 @@ const wchar_t* FailureReason(DWORD code) noexcept {
 }  // namespace
 
 [[noreturn]] void ThrowRequestError(const std::wstring& url, const wchar_t* operation, DWORD code) {
-    throw HttpError(http_text::RequestFailed(FailureReason(code), operation, code, url));
+    const std::wstring message = http_text::RequestFailed(FailureReason(code), operation, code, url);
+    if (code == ERROR_WINHTTP_CANNOT_CONNECT || code == ERROR_WINHTTP_NAME_NOT_RESOLVED) throw HttpUnreachable(message);
+    throw HttpError(message);
 }
 
 [[noreturn]] void ThrowRequestLastError(const std::wstring& url, const wchar_t* operation) {
@@ -133,7 +135,8 @@ private:
     unsigned activity_ = 0;
 };
 
-WinHttpRequest::WinHttpRequest(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure, StopQuery stopped)
+WinHttpRequest::WinHttpRequest(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure,
+                               StopQuery stopped)
     : url_(url), stopped_(std::move(stopped)), state_(new WinHttpRequestState()), messagesHandled_(::GetTickCount64()) {
     const wchar_t* accept[] = {kAccept, nullptr};
     handle_ = ::WinHttpOpenRequest(connect, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, accept,
@@ -150,7 +153,8 @@ WinHttpRequest::WinHttpRequest(HINTERNET connect, const std::wstring& url, const
     // host has freed the library, must still find the code.
     PinThisModule();
     if (!::WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
-        ::WinHttpSetStatusCallback(handle_, &WinHttpRequestState::OnStatus, notifications, 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+        ::WinHttpSetStatusCallback(handle_, &WinHttpRequestState::OnStatus, notifications, 0) ==
+            WINHTTP_INVALID_STATUS_CALLBACK) {
         const DWORD error = ::GetLastError();
         Close();
         ThrowRequestError(url_, L"WinHttpSetStatusCallback", error);

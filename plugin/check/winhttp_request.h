@@ -13,7 +13,11 @@
 
 namespace kelvane {
 
-// An HttpError for a failed operation on the address, with the reason the system's code gives.
+// Every request's, the proxy scripts' fetches included.
+inline constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
+
+// An HttpError for a failed operation on the address, with the reason the system's code gives;
+// an HttpUnreachable when no connection could be made.
 [[noreturn]] void ThrowRequestError(const std::wstring& url, const wchar_t* operation, DWORD code);
 // The same with the calling thread's last error.
 [[noreturn]] void ThrowRequestLastError(const std::wstring& url, const wchar_t* operation);

@@ -3,12 +3,17 @@
 // it) to the up-to-date text, against a bare fetch of the same 4 KiB page. The page's address is
 // the check's own (the test environment's KELVANE_TEST_MANIFEST_URL, as in the library's test
 // copy); this program writes the page, and stands in for a host as old as the page's newest.
+// Then the longest time the window takes to answer another program during a check whose proxy
+// script's server accepts the connection and never answers.
 #include <windows.h>
+#include <winsock2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "build_settings.h"
 #include "common/code_page_text.h"
@@ -25,6 +30,7 @@
 #include "tests/bench/file_sink.h"
 #include "tests/bench/stopwatch.h"
 #include "tests/plugin/window/form1_test_access.h"
+#include "tests/support/answer_watch.h"
 #include "tests/support/internet_settings.h"
 
 namespace kelvane::bench {
@@ -34,6 +40,9 @@ constexpr double kTargetOwnCostMs = 100;
 constexpr size_t kPageSize = 4096;
 constexpr DWORD kBareReadSize = 64 * 1024;
 constexpr wchar_t kNewestHostDisplay[] = L"2.65";
+constexpr double kTargetLongestAnswerMs = 250;
+// Each such check waits out the plug-in's whole time for finding a proxy.
+constexpr int kMostSilentScriptRuns = 5;
 
 // The release of this program's own version resource (check_run_test.rc): nothing newer.
 publish::Release InstalledRelease() {
@@ -98,14 +107,66 @@ double BareFetchMs(const std::wstring& url) {
     return elapsed;
 }
 
+// A server on loopback that takes connections into its backlog and never reads or answers them.
+class SilentServer {
+public:
+    SilentServer() {
+        WSADATA data;
+        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("no Winsock");
+        socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+        int size = sizeof address;
+        if (socket_ == INVALID_SOCKET || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(socket_, SOMAXCONN) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            this->~SilentServer();
+            throw std::runtime_error("cannot listen on loopback");
+        }
+        port_ = ::ntohs(address.sin_port);
+    }
+    ~SilentServer() {
+        if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
+        socket_ = INVALID_SOCKET;
+        ::WSACleanup();
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::wstring Url(const std::wstring& path) const { return L"http://127.0.0.1:" + std::to_wstring(port_) + path; }
+
+private:
+    SOCKET socket_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
+};
+
+// The longest the window took to answer during one check that waits on the silent script.
+double LongestAnswerMs(TForm1& form) {
+    HandlePendingMessages();
+    testing::AnswerWatch watch(form.ApplicationWindow());
+    CheckMs(form);
+    return static_cast<double>(watch.Stop());
+}
+
+void MeasureSilentScript(TForm1& form, int runs) {
+    const SilentServer server;
+    testing::WriteInternetSettings(testing::kDirect | testing::kProxyScript, L"", L"", server.Url(L"/proxy.pac"));
+    std::vector<double> longest;
+    for (int run = 0; run < runs; ++run) longest.push_back(LongestAnswerMs(form));
+    PrintValue("the window's longest answer to another program during a check whose script server never answers", longest, "ms");
+    const double worst = *std::max_element(longest.begin(), longest.end());
+    PrintNote("the longest of all runs " + std::to_string(static_cast<int>(worst)) + " ms; target at most " +
+              std::to_string(static_cast<int>(kTargetLongestAnswerMs)) + " ms (" +
+              (worst <= kTargetLongestAnswerMs ? "met" : "MISSED") + ")");
+}
+
 void Run(const Arguments& arguments) {
     WritePage(arguments[0]);
     const std::wstring url = ManifestPageAddress();
     // As a fresh Windows has it: no proxy, automatic detection on. Nothing here answers it.
     testing::WriteInternetSettings(testing::kDirect | testing::kDetectProxy);
     const auto form = ShownWindow();
-    // The first of each sets up what lasts: the session, the libraries WinHTTP loads, and the
-    // check's detection of a proxy script, kept for the process.
+    // The first of each sets up what lasts: the session and the libraries WinHTTP loads.
     const double firstCheck = CheckMs(*form);
     const double firstFetch = BareFetchMs(url);
     PrintValue("the first check of a process, detection of a proxy script on and no WPAD, less a first bare fetch",
@@ -115,6 +176,8 @@ void Run(const Arguments& arguments) {
     runs.Measure(
         PositiveCount(arguments[1]), [&] { return CheckMs(*form); }, [&] { return BareFetchMs(url); });
     runs.PrintDifference("a check of a 4 KiB page up to date, its own cost beyond a bare fetch", kTargetOwnCostMs);
+
+    MeasureSilentScript(*form, std::min(PositiveCount(arguments[1]), kMostSilentScriptRuns));
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ public:
     std::wstring WideUrl(const std::string& file, const std::string& misbehaviour = "") const;
     void Put(const std::string& file, std::string_view bytes) const;
 
-    // The requests the server answered for this folder, one "target<TAB>Referer" line each.
+    // The requests the server answered for this folder, one
+    // "target<TAB>Referer<TAB>Proxy-Authorization" line each.
     std::vector<std::wstring> Requests() const;
     size_t RequestsFor(const std::string& file) const;
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "common/environment_variable.h"
 #include "common/latin1.h"
@@ -35,6 +36,19 @@ HttpConnection::BodySink AppendTo(std::string& buffer) {
 
 void Fetch(HttpConnection& connection, const std::wstring& path, std::string& buffer, int64_t byteLimit) {
     connection.GetToSink(ServerUrl(path), byteLimit, AppendTo(buffer));
+}
+
+std::vector<LoggedRequest> LoggedRequests() {
+    std::ifstream log(std::filesystem::path(L"Z:" + EnvironmentVariable(L"KELVANE_TEST_REQUEST_LOG")));
+    std::vector<LoggedRequest> requests;
+    for (std::string line; std::getline(log, line);) {
+        std::istringstream fields(line);
+        LoggedRequest& request = requests.emplace_back();
+        std::getline(fields, request.target, '\t');
+        std::getline(fields, request.referer, '\t');
+        std::getline(fields, request.proxyAuthorization);
+    }
+    return requests;
 }
 
 bool IsPrefixOf(const std::string& part, const std::string& whole) { return whole.starts_with(part); }

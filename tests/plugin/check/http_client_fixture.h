@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "plugin/check/download_policy.h"
 #include "plugin/check/http_client.h"
@@ -40,6 +41,12 @@ struct Stopwatch {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     }
 };
+
+// What the server's request log holds, one entry per request in the order they came.
+struct LoggedRequest {
+    std::string target, referer, proxyAuthorization;
+};
+std::vector<LoggedRequest> LoggedRequests();
 
 bool IsPrefixOf(const std::string& part, const std::string& whole);
 

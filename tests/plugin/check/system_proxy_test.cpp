@@ -23,6 +23,7 @@
 namespace kelvane::testing_http {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -102,7 +103,8 @@ TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
 }
 
 TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesFirst) {
-    const std::wstring user = EnvironmentVariable(L"KELVANE_TEST_PROXY_USER"), password = EnvironmentVariable(L"KELVANE_TEST_PROXY_PASSWORD");
+    const std::wstring user = EnvironmentVariable(L"KELVANE_TEST_PROXY_USER"),
+                       password = EnvironmentVariable(L"KELVANE_TEST_PROXY_PASSWORD");
     struct Case {
         const char* what;
         std::wstring systemProxy, settingsHost, settingsUser, settingsPassword;
@@ -117,12 +119,91 @@ TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteInternetSettings(kDirect | kFixedProxy, c.systemProxy);
-        connection.ApplyCheckSettings(c.settingsHost, c.settingsHost.empty() ? L"" : EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"),
+        connection.ApplyCheckSettings(c.settingsHost,
+                                      c.settingsHost.empty() ? L"" : EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"),
                                       c.settingsUser, c.settingsPassword);
         if (c.reached) {
             EXPECT_THAT(Echo(connection), HasSubstr("kelvane-test-proxy"));
         } else {
             EXPECT_THROW(Echo(connection), HttpError);
+        }
+    }
+}
+
+TEST_F(SystemProxyTest, AScriptsProxiesAreTriedInOrderWhileTheyCannotBeReached) {
+    // Wine's WinHTTP (8.0) hands over only the first entry of "PROXY a; PROXY b", but one entry's
+    // proxies split by commas whole: enough to see the connection try them in order.
+    const std::filesystem::path root(L"Z:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_ROOT"));
+    const std::string open = ToUtf8(OpenProxy()), dead = ToUtf8(kNobodyListens);
+    const struct {
+        const char* script;
+        std::string proxies;
+        bool reached;
+    } cases[] = {
+        {"failover-dead-first.pac", dead + "," + open, true},
+        {"failover-open-first.pac", open + "," + dead, true},
+        {"failover-dead-only.pac", dead, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(root / c.script) << "function FindProxyForURL(url, host) { return \"PROXY " << c.proxies << "\"; }\n";
+        WriteInternetSettings(kDirect | kScript, L"", L"", ServerUrl(L"/" + WidenLatin1(c.script)));
+        connection.ApplyCheckSettings(L"", L"", L"", L"");
+        if (c.reached) {
+            EXPECT_THAT(Echo(connection), HasSubstr("kelvane-test-proxy"));
+        } else {
+            EXPECT_THROW(Echo(connection), HttpError);
+        }
+    }
+}
+
+// The Proxy-Authorization that the server got with each request whose target contains the text.
+std::vector<std::string> CredentialsSeenFor(const std::string& text) {
+    std::vector<std::string> seen;
+    for (const LoggedRequest& request : LoggedRequests())
+        if (request.target.find(text) != std::string::npos) seen.push_back(request.proxyAuthorization);
+    return seen;
+}
+
+// The update server in a relaying proxy's place: it answers a request for any address itself, and
+// logs the credentials that reach it, as a server behind a proxy that passes them on would see them.
+TEST_F(SystemProxyTest, APasswordGoesToNoServerBehindAProxyOrReachedDirectly) {
+    const std::wstring user = EnvironmentVariable(L"KELVANE_TEST_PROXY_USER"),
+                       password = EnvironmentVariable(L"KELVANE_TEST_PROXY_PASSWORD");
+    // By address, and the pages by a name of their own: some WinHTTPs take a proxy with the
+    // server's name for none.
+    const std::wstring relay = L"127.0.0.1:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT");
+    const std::wstring origin = L"http://origin.test/";
+    const std::wstring port = EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT");
+    struct Case {
+        const char* what;
+        DWORD flags;
+        std::wstring systemProxy, settingsHost, url;
+        bool firstAnswered;        // a page through the same proxy before the 407
+        bool credentialsExpected;  // the 407 that came first: the proxy's own, as far as anyone can tell
+    } const cases[] = {
+        {"the settings' proxy answered, then a 407 from behind it", kDirect, L"", L"127.0.0.1",
+         origin + L"proxyauth/after-settings", true, false},
+        {"the system's proxy answered, then a 407 from behind it", kDirect | kFixedProxy, relay, L"",
+         origin + L"proxyauth/after-system", true, false},
+        {"a 407 from the settings' proxy before anything else", kDirect, L"", L"127.0.0.1", origin + L"proxyauth/first", false,
+         true},
+        {"no proxy anywhere: a server answering 407", kDirect, L"", L"", ServerUrl(L"/proxyauth/direct"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteInternetSettings(c.flags, c.systemProxy);
+        connection.ApplyCheckSettings(c.settingsHost, c.settingsHost.empty() ? L"" : port, user, password);
+        if (c.firstAnswered) {
+            EXPECT_NO_THROW(connection.GetText(origin + L"page.html"));
+        }
+        EXPECT_THROW(connection.GetText(c.url), HttpError);
+        const std::string target = ToUtf8(c.url.substr(c.url.find(L"/proxyauth/")));
+        const std::vector<std::string> seen = CredentialsSeenFor(target);
+        if (c.credentialsExpected) {
+            EXPECT_THAT(seen, Contains(HasSubstr("Basic ")));
+        } else {
+            EXPECT_EQ(seen, std::vector<std::string>{""});
         }
     }
 }
@@ -144,7 +225,9 @@ protected:
         CertCloseStore(roots, 0);
     }
 
-    static std::wstring Page(const wchar_t* portVariable) { return L"https://localhost:" + EnvironmentVariable(portVariable) + L"/page.html"; }
+    static std::wstring Page(const wchar_t* portVariable) {
+        return L"https://localhost:" + EnvironmentVariable(portVariable) + L"/page.html";
+    }
     static constexpr wchar_t kPage[] = L"<html><body>Kelvane test page</body></html>\n";
 };
 
