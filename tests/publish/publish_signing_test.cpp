@@ -338,10 +338,10 @@ TEST_F(PublishSigningTest, KeysTheToolCannotUseAreRefused) {
     ASSERT_EQ(Run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out " + Path("p384.pem")).status, 0);
     const struct {
         std::string arguments;
-        const char* named;
+        std::string named;
     } cases[] = {
         {Make(mirror, "--sign " + Path("p384.pem")), "no ECDSA P-256 private key"},
-        {Make(mirror, "--sign " + Path("missing.pem")), "cannot open"},
+        {Make(mirror, "--sign " + Path("missing.pem")), "--sign " + Path("missing.pem") + " cannot be opened"},
         {"inspect " + Path("kelvane.html") + " --public-key " + std::string(128, '1'), "no point of the P-256 curve"},
         {"inspect " + Path("kelvane.html") + " --public-key ''", "names no key"},
     };
@@ -434,7 +434,7 @@ TEST_F(PublishSigningTest, InspectTellsUnsignedForeignAndOfflineSignedPagesApart
         {"unsigned.html", "", "signature=absent\n", 0, "the page is unsigned"},
         {"unsigned.html", both, "signature=absent\n", 1, "the page is unsigned"},
         {"foreign.html", "", "signature=not checked\n", 0, "give --public-key"},
-        {"foreign.html", both, "signature=invalid\n", 1, ""},
+        {"foreign.html", both, "signature=invalid\n", 1, "the signature verifies with none of --public-key's keys"},
         {"offline.html", "", "signature=not checked\n", 0, "give --public-key"},
         {"offline.html", both, "signature=valid\nsigned-by=key 2 of 2, " + offline.substr(0, 16) + "...\n", 0, ""},
         {"daily.html", both, "signature=valid\nsigned-by=key 1 of 2, " + daily.substr(0, 16) + "...\n", 0, ""},
@@ -463,7 +463,7 @@ TEST_F(PublishSigningTest, PubkeyPrintsKeygensLineAgain) {
         const char* said;
     } refused[] = {
         {"pubkey " + Path("bk270.exe"), "holds no ECDSA P-256 private key"},
-        {"pubkey " + Path("missing.pem"), "cannot open"},
+        {"pubkey " + Path("missing.pem"), "cannot be opened"},
         {"pubkey", "pubkey needs a KEYFILE"},
     };
     for (const auto& c : refused) {
@@ -530,8 +530,9 @@ TEST_F(PublishSigningTest, ResignTakesOnlyPagesItsKeysSigned) {
         const char* said;
     } refused[] = {
         {"resign " + Path("daily.html") + withOffline, "its signature is invalid for "},
-        {"resign " + Path("unsigned.html") + withOffline, "its signature is absent for "},
-        {"resign " + Path("unsigned.html") + withOffline + " --accept-unsigned", "make it anew with make --sign"},
+        {"resign " + Path("unsigned.html") + withOffline, "is unsigned: resign renews only a signed page. Make it signed with "
+                                                          "make --sign KEYFILE"},
+        {"resign " + Path("unsigned.html") + withOffline + " --accept-unsigned", "Make it signed with make --sign KEYFILE"},
         {"resign " + Path("daily.html") + " --sign " + Path("daily.pem") + " --out " + Path("daily.pem"),
          "is the same file as --sign"},
         {"resign " + Path("daily.html"), "--sign is missing"},

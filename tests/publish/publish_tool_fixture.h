@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "build_settings.h"
 #include "common/base64.h"
+#include "tests/publish/program_file.h"
 
 namespace kelvane::publish_test {
 
@@ -32,7 +34,7 @@ protected:
         host = "--host-exe " + (dir / "B2.exe").string();
         fs::create_directories(dir);
         Write("bk270.exe", "abc");  // MD5 900150983CD24FB0D6963F7D28E17F72
-        Write("B2.exe", "");        // MD5 D41D8CD98F00B204E9800998ECF8427E
+        Write("B2.exe", ProgramWithFileVersion(u"2, 70, 0, 0"));  // the --ver-number the tests give
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -50,6 +52,13 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("stdout"), Read("stderr")};
     }
 
+    // The file's MD5 as the page writes it.
+    std::string Md5Of(const std::string& name) {
+        std::string digest = Run("md5sum " + (dir / name).string()).out.substr(0, 32);
+        for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return digest;
+    }
+
     ToolRun Publish(const std::string& arguments) { return Run(std::string(KELVANE_PUBLISH_TOOL) + " " + arguments); }
 
     // A page as a third party would write it: any tag case, its own line ends.
@@ -60,10 +69,12 @@ protected:
         Write(name, "<html><body>news\n<font color=\"#ffffff\">\n" + block + "\n</font></body></html>\n");
     }
 
+    // Unsigned, as for a release built without keys, unless extra says --sign.
     std::string Make(const std::string& mirrors, const std::string& extra = "") {
+        const bool signs = extra.find("--sign") != std::string::npos || extra.find("--unsigned") != std::string::npos;
         return "make --out " + (dir / out).string() + " --installer " + (dir / installer).string() + " " + mirrors +
                " --ver-display " + verDisplay + " --ver-number 02700000 --readme " + readme + " " + host + " --kelvane-ver " +
-               ownPluginVersion + " " + extra;
+               ownPluginVersion + " " + extra + (signs ? "" : " --unsigned");
     }
 
     fs::path dir;
