@@ -48,8 +48,7 @@ void RefuseVersionTheHostDisagreesWith(const std::string& versionNumber, const f
     }
     if (*own != versionNumber)
         throw std::runtime_error("--ver-number " + versionNumber + " disagrees with --host-exe " + hostExe.string() +
-                                 ", whose FileVersion is " + *own + ": give --ver-number " + *own +
-                                 " (or the right B2.exe)");
+                                 ", whose FileVersion is " + *own + ": give --ver-number " + *own + " (or the right B2.exe)");
 }
 
 std::string PluginVersionWarnedOf(const Arguments& arguments) {
@@ -167,8 +166,7 @@ std::string RenewedDelegationLine(const Arguments& arguments, const std::wstring
 }  // namespace
 
 int Resign(const Arguments& arguments) {
-    arguments.Expect("resign", "a PAGE",
-                     {"sign", "expires-days", "public-key", "accept-unsigned", "out", "key", "delegation"});
+    arguments.Expect("resign", "a PAGE", {"sign", "expires-days", "public-key", "accept-unsigned", "out", "key", "delegation"});
     const std::string pagePath = arguments.positional[0];
     const std::string keyFile = arguments.Required("sign");
     const std::unique_ptr<ManifestSigner> signer = LoadManifestSigner(keyFile, "--sign");

@@ -77,7 +77,7 @@ struct Command {
     const char* name;
     int (*run)(const Arguments&);
 };
-constexpr Command kCommands[] = {{"keygen", Keygen},   {"pubkey", Pubkey}, {"delegate", Delegate},  {"make", Make},
+constexpr Command kCommands[] = {{"keygen", Keygen},   {"pubkey", Pubkey}, {"delegate", Delegate}, {"make", Make},
                                  {"inspect", Inspect}, {"resign", Resign}, {"check-key", CheckKey}};
 
 int Run(const std::string& name, const Arguments& arguments) {

@@ -79,8 +79,8 @@ TEST(PageTrust, ADelegatedKeySignsOnlyWhileATrustedKeyVouchesForItAndOnlyItsProd
     const std::vector<PublicKey> trusted = Keys({&daily, &offline});
     const UtcSeconds later = std::time(nullptr) + 86400;
     const std::string vouched = offline.DelegationLineFor(next, settings::kProduct, later);
-    const PageSignatureCheck check = CheckPageSignature(
-        WidenLatin1(next.SignDelegated(kManifest, kInstallerSha256, vouched)), trusted, std::time(nullptr));
+    const PageSignatureCheck check =
+        CheckPageSignature(WidenLatin1(next.SignDelegated(kManifest, kInstallerSha256, vouched)), trusted, std::time(nullptr));
     EXPECT_EQ(check.trust, PageTrust::Valid);
     EXPECT_EQ(check.installerSha256, WidenLatin1(kInstallerSha256));
 
@@ -93,8 +93,8 @@ TEST(PageTrust, ADelegatedKeySignsOnlyWhileATrustedKeyVouchesForItAndOnlyItsProd
         {"a delegation a stranger signed",
          next.SignDelegated(kManifest, kInstallerSha256, stranger.DelegationLineFor(next, settings::kProduct, later))},
         {"a delegation changed after signing", next.SignDelegated(kManifest, kInstallerSha256, widened)},
-        {"an expired delegation", next.SignDelegated(kManifest, kInstallerSha256,
-                                                     offline.DelegationLineFor(next, settings::kProduct, later - 2 * 86400))},
+        {"an expired delegation",
+         next.SignDelegated(kManifest, kInstallerSha256, offline.DelegationLineFor(next, settings::kProduct, later - 2 * 86400))},
         {"a key delegated for another product signing this one's page",
          next.SignDelegated(kManifest, kInstallerSha256, offline.DelegationLineFor(next, L"b2-beta", later))},
         {"another key's page carrying the delegation", stranger.SignDelegated(kManifest, kInstallerSha256, vouched)},

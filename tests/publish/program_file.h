@@ -57,11 +57,10 @@ inline std::string ProgramWithFileVersion(const std::u16string& fileVersion, con
     constexpr uint32_t kSectionAddress = 0x1000, kSectionOffset = 0x200;
     std::string resource;
     if (!fileVersion.empty()) {
-        const std::string strings = VersionBlock(
-            u"StringFileInfo", "", true,
-            {VersionBlock(tableName, "", true,
-                          {VersionBlock(u"CompanyName", WideValue(u"Example"), true),
-                           VersionBlock(u"FileVersion", WideValue(fileVersion), true)})});
+        const std::string strings = VersionBlock(u"StringFileInfo", "", true,
+                                                 {VersionBlock(tableName, "", true,
+                                                               {VersionBlock(u"CompanyName", WideValue(u"Example"), true),
+                                                                VersionBlock(u"FileVersion", WideValue(fileVersion), true)})});
         const std::string variables =
             VersionBlock(u"VarFileInfo", "", true, {VersionBlock(u"Translation", Bytes().U16(0x411).U16(0x4B0).data, false)});
         const std::string root = VersionBlock(u"VS_VERSION_INFO", std::string(52, '\0'), false, {strings, variables});

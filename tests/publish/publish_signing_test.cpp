@@ -42,21 +42,8 @@ std::string DerSignature(const std::string& fixedWidthHex) {
 
 class PublishSigningTest : public PublishToolTest {
 protected:
-    // A new key pair in the test's folder; its public key as keygen printed it.
-    std::string Keygen(const std::string& name) {
-        const ToolRun run = Publish("keygen --out " + Path(name));
-        EXPECT_EQ(run.status, 0) << run.err;
-        return run.out.substr(0, run.out.find('\n'));
-    }
-
-    std::string Path(const std::string& name) { return (dir / name).string(); }
-
     std::string ManifestTextOf(const std::string& page) {
         return NarrowLatin1(DecodeManifestPage(WidenLatin1(Read(page)), settings::kScramblerKey));
-    }
-
-    ToolRun Inspect(const std::string& page, const std::string& publicKeys) {
-        return Publish("inspect " + Path(page) + " --public-key " + publicKeys);
     }
 
     // The signature (r then s in hexadecimal) over the text, checked by the OpenSSL command line.
@@ -69,16 +56,6 @@ protected:
                                      Path("signature.der") + " " + Path("signed.txt"));
         EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
         EXPECT_EQ(verified.out, "Verified OK\n");
-    }
-
-    // The files of the test's folder, as names and contents, less the tool's captured output.
-    std::map<std::string, std::string> Folder() {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && name != "stdout" && name != "stderr") files[name] = Read(name);
-        }
-        return files;
     }
 
     // What inspect prints of an unsigned page before its signature line.
@@ -530,8 +507,9 @@ TEST_F(PublishSigningTest, ResignTakesOnlyPagesItsKeysSigned) {
         const char* said;
     } refused[] = {
         {"resign " + Path("daily.html") + withOffline, "its signature is invalid for "},
-        {"resign " + Path("unsigned.html") + withOffline, "is unsigned: resign renews only a signed page. Make it signed with "
-                                                          "make --sign KEYFILE"},
+        {"resign " + Path("unsigned.html") + withOffline,
+         "is unsigned: resign renews only a signed page. Make it signed with "
+         "make --sign KEYFILE"},
         {"resign " + Path("unsigned.html") + withOffline + " --accept-unsigned", "Make it signed with make --sign KEYFILE"},
         {"resign " + Path("daily.html") + " --sign " + Path("daily.pem") + " --out " + Path("daily.pem"),
          "is the same file as --sign"},

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "build_settings.h"
@@ -33,7 +34,7 @@ protected:
         dir = fs::temp_directory_path() / ("kelvane-publish-test-" + std::to_string(::getpid()));
         host = "--host-exe " + (dir / "B2.exe").string();
         fs::create_directories(dir);
-        Write("bk270.exe", "abc");  // MD5 900150983CD24FB0D6963F7D28E17F72
+        Write("bk270.exe", "abc");                                // MD5 900150983CD24FB0D6963F7D28E17F72
         Write("B2.exe", ProgramWithFileVersion(u"2, 70, 0, 0"));  // the --ver-number the tests give
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -60,6 +61,33 @@ protected:
     }
 
     ToolRun Publish(const std::string& arguments) { return Run(std::string(KELVANE_PUBLISH_TOOL) + " " + arguments); }
+
+    std::string Path(const std::string& name) { return (dir / name).string(); }
+
+    // A new key pair in the test's folder; its public key as keygen printed it.
+    std::string Keygen(const std::string& name) {
+        const ToolRun run = Publish("keygen --out " + Path(name));
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out.substr(0, run.out.find('\n'));
+    }
+
+    ToolRun Inspect(const std::string& page, const std::string& publicKeys) {
+        return Publish("inspect " + Path(page) + " --public-key " + publicKeys);
+    }
+
+    // The files of the test's folder, as names and contents, less the tool's captured output;
+    // a link as "-> " and where it points.
+    std::map<std::string, std::string> Folder() {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_symlink())
+                files[name] = "-> " + fs::read_symlink(entry.path()).string();
+            else if (entry.is_regular_file() && name != "stdout" && name != "stderr")
+                files[name] = Read(name);
+        }
+        return files;
+    }
 
     // A page as a third party would write it: any tag case, its own line ends.
     void WriteThirdPartyPage(const std::string& name, const std::string& manifestText,

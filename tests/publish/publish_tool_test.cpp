@@ -25,7 +25,8 @@ TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
               "b2md5=" +
                   Md5Of("B2.exe") +
                   "\n"
-                  "kelvanever=" + ownPluginVersion +
+                  "kelvanever=" +
+                  ownPluginVersion +
                   "\n"
                   "site0.referer=http://ref0/\n"
                   "site0.url=http://m0.example/files/bk270.exe\n"

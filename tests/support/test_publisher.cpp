@@ -69,8 +69,8 @@ std::string TestPublisher::SignWithClaimLines(std::string_view manifestText, std
 
 std::string TestPublisher::DelegationLineFor(const TestPublisher& delegate, std::wstring_view product, UtcSeconds expires) const {
     KeyDelegation delegation{delegate.Key(), std::wstring(product), expires, {}};
-    const auto signature = BytesOfUpperHex(WidenLatin1(SignatureOf(DelegationSignedBytes(delegation.key, product, expires))),
-                                           kSignatureBytes);
+    const auto signature =
+        BytesOfUpperHex(WidenLatin1(SignatureOf(DelegationSignedBytes(delegation.key, product, expires))), kSignatureBytes);
     std::copy(signature->begin(), signature->end(), delegation.signature.begin());
     return ToUtf8(std::wstring(kDelegationKey) + DelegationValue(delegation)) + "\r\n";
 }

@@ -39,8 +39,8 @@ public:
     // This publisher vouching for another's key: the "delegation=" line, CR LF ended.
     std::string DelegationLineFor(const TestPublisher& delegate, std::wstring_view product, UtcSeconds expires) const;
     // A page signed by this key carrying a delegation line after the claims.
-    std::string SignDelegated(std::string_view manifestText, std::string_view installerSha256,
-                              std::string_view delegationLine, const PageClaims& claims = CurrentClaims()) const;
+    std::string SignDelegated(std::string_view manifestText, std::string_view installerSha256, std::string_view delegationLine,
+                              const PageClaims& claims = CurrentClaims()) const;
 
 private:
     UniqueAlgorithm algorithm_;

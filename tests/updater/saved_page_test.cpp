@@ -117,23 +117,23 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
          L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"a forged delegation",
          [&] {
-             testing::WriteBytes(PagePath(), stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
-                                                                    stranger.DelegationLineFor(stranger, settings::kProduct,
-                                                                                               now + 86400)));
+             testing::WriteBytes(PagePath(),
+                                 stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                        stranger.DelegationLineFor(stranger, settings::kProduct, now + 86400)));
          },
          vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"an expired delegation",
          [&] {
-             testing::WriteBytes(PagePath(), stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
-                                                                    publisher_.DelegationLineFor(stranger, settings::kProduct,
-                                                                                                 now - 3600)));
+             testing::WriteBytes(PagePath(),
+                                 stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                        publisher_.DelegationLineFor(stranger, settings::kProduct, now - 3600)));
          },
          vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"a key delegated for another product signing this one's page",
          [&] {
-             testing::WriteBytes(PagePath(), stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
-                                                                    publisher_.DelegationLineFor(stranger, L"b2-beta",
-                                                                                                 now + 86400)));
+             testing::WriteBytes(PagePath(),
+                                 stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                        publisher_.DelegationLineFor(stranger, L"b2-beta", now + 86400)));
          },
          vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"a page changed after its signature",
