@@ -184,6 +184,9 @@ TEST_F(PublishMistakes, ADelegatedKeysPagesAreVouchedForByTheOfflineKey) {
                                 offline.substr(0, 16) + "... until 20";
     const ToolRun inspected = Inspect("next.html", keys);
     EXPECT_EQ(inspected.status, 0) << inspected.err;
+    EXPECT_NE(inspected.out.find("\ndelegation=key " + Read("next.txt").substr(11, 16) + "..., product b2-release, until 20"),
+              std::string::npos)
+        << inspected.out;
     EXPECT_NE(inspected.out.find("\nsignature=valid\n" + vouched), std::string::npos) << inspected.out;
 
     // Re-signed, the page keeps the delegation of its key; a page of the daily key drops none it has not.
