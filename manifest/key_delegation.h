@@ -9,7 +9,7 @@
 // DelegationSignedBytes, whose first line no manifest text has and whose last is no "sha256="
 // line, so that neither kind of signature can stand for the other.
 //
-// Only a key the build trusts may delegate, and only once: a delegated key vouches for no further
+// Only a key the build trusts may delegate, one step deep: a delegated key vouches for no further
 // key. The product binds the delegation: a key delegated for one product's pages signs no page of
 // another, even for a build whose trusted key would have signed that one itself.
 #pragma once
