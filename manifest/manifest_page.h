@@ -25,6 +25,7 @@ struct Release {
     std::string hostDigest;     // digest text of the installed host executable
     std::string pluginVersion;  // newest plug-in version number
     PageClaims claims;          // what a signed page says of itself, for a signed page only
+    std::string delegation;     // a signed page's "delegation=" line with its CR LF, or empty
 };
 
 // The manifest text, CR LF after every line, the keys in the order the reader needs: "md5="

@@ -44,13 +44,15 @@
 //
 // The lines a signed page adds after those, each read only at the start of a line, so that
 // readers without signatures read the page exactly as an unsigned one; none of their keys may
-// stand anywhere in the lines above. A build without trusted keys ignores all five.
+// stand anywhere in the lines above. A build without trusted keys ignores all six.
 //   serial=      the signing time in seconds since 1970, 0 to 2^63 - 1: the plug-in refuses a page
 //                with a lower serial than the highest one it has acted on.
 //   product=     what the page is for, 1 to 40 of a-z, 0-9, "." and "-": the plug-in and the
 //                updater refuse a page for another product than the build's KELVANE_PRODUCT.
 //   expires=     "YYYY-MM-DDThh:mm:ssZ" in UTC: the plug-in and the updater refuse a signed page
 //                without it, and the page once it has passed.
+//   delegation=  optional: a trusted key vouching for the key that signed the page, "KEY,PRODUCT,
+//                EXPIRES,SIGNATURE" (key_delegation.h); at the start of at most one line.
 //   sha256=      the installer's SHA-256, 64 upper-case hexadecimal digits, which the installer
 //                must then match as well as "md5="; the line before the last.
 //   sig=         the last line: the ECDSA P-256 / SHA-256 signature, r then s, as 128 upper-case
@@ -82,6 +84,7 @@ inline constexpr std::wstring_view kKelvaneVerKey = L"kelvanever=";
 inline constexpr std::wstring_view kSerialKey = L"serial=";
 inline constexpr std::wstring_view kProductKey = L"product=";
 inline constexpr std::wstring_view kExpiresKey = L"expires=";
+inline constexpr std::wstring_view kDelegationKey = L"delegation=";
 inline constexpr std::wstring_view kSha256Key = L"sha256=";
 inline constexpr std::wstring_view kSignatureKey = L"sig=";
 

@@ -35,6 +35,14 @@ function(sign_binary binary)
                           -n Kelvane -i ${HOME_URL} ${time_source} -in ${binary} -out ${binary}.signed
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(RENAME ${binary}.signed ${binary})
+  # A signature made is not yet one that holds: a key of another certificate, or a chain cut
+  # short, signs without complaint. The certificate and its chain are taken as the anchors, so
+  # that what is checked is the signature itself; Windows then checks the chain to its root.
+  execute_process(COMMAND ${OSSLSIGNCODE} verify -CAfile ${SIGNING_CERT} -in ${binary}
+                  RESULT_VARIABLE verified OUTPUT_VARIABLE verify_output ERROR_VARIABLE verify_output)
+  if(NOT verified EQUAL 0)
+    message(FATAL_ERROR "The Authenticode signature of ${binary} does not verify:\n${verify_output}")
+  endif()
 endfunction()
 
 # Windows names the publisher by the signing certificate's common name.

@@ -33,9 +33,10 @@ public:
     virtual bool Verifies(std::string_view bytes, const Signature& signature) const = 0;
 };
 
-// Reads a PEM private key file. Throws std::runtime_error naming the file unless it holds an
-// ECDSA P-256 private key.
-std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path& keyFile);
+// Reads a PEM private key file; an encrypted one asks its pass phrase on the terminal. Throws
+// std::runtime_error naming the option and the file unless it holds an ECDSA P-256 private key,
+// saying so when the key is encrypted and its pass phrase could not be had.
+std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path& keyFile, std::string_view option);
 
 // Throws std::runtime_error when a key is no point of the curve.
 std::unique_ptr<SignatureVerifier> MakeSignatureVerifier(std::span<const PublicKey> keys);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -206,14 +207,31 @@ private:
     bool kept_ = false;
 };
 
+// Both PEM forms of an encrypted private key say so in their first lines.
+bool IsEncryptedPem(const std::filesystem::path& keyFile) {
+    std::ifstream file(keyFile, std::ios::binary);
+    std::string head(512, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(file.gcount()));
+    return head.find("ENCRYPTED") != std::string::npos;
+}
+
 }  // namespace
 
-std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path& keyFile) {
+std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path& keyFile, std::string_view option) {
+    const std::string named = std::string(option) + " " + keyFile.string();
     const UniqueBio bio(BIO_new_file(keyFile.c_str(), "r"));
-    if (!bio) throw std::runtime_error("cannot open " + keyFile.string() + " (" + OpenSslError() + ")");
+    if (!bio) {
+        ERR_clear_error();
+        throw std::runtime_error(named + " cannot be opened: " + std::strerror(errno));
+    }
     UniqueKey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
     ERR_clear_error();
-    if (!key || !IsP256Key(key.get())) throw std::runtime_error(keyFile.string() + " holds no ECDSA P-256 private key in PEM");
+    if (!key && IsEncryptedPem(keyFile))
+        throw std::runtime_error(named +
+                                 " is encrypted: its pass phrase is asked on a terminal, and none was given there. Run "
+                                 "kelvane-publish from a terminal and type the pass phrase when asked");
+    if (!key || !IsP256Key(key.get())) throw std::runtime_error(named + " holds no ECDSA P-256 private key in PEM");
     return std::make_unique<OpenSslSigner>(std::move(key));
 }
 

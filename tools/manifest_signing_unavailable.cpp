@@ -14,7 +14,9 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path&) { RefuseHere("signing (--sign)"); }
+std::unique_ptr<ManifestSigner> LoadManifestSigner(const std::filesystem::path&, std::string_view) {
+    RefuseHere("signing (--sign)");
+}
 
 std::unique_ptr<SignatureVerifier> MakeSignatureVerifier(std::span<const PublicKey>) {
     RefuseHere("checking a signature (--public-key)");

@@ -26,7 +26,7 @@ bool IsSameFile(const fs::path& a, const fs::path& b) {
 bool IsPageOfThisTool(const fs::path& path) {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
-    return !error && size <= kLargestPage && IsWrittenManifestPage(ReadWholeFile(path));
+    return !error && size <= kLargestPage && IsWrittenManifestPage(ReadWholeFile(path, "--out"));
 }
 
 void RefuseToReplace(const fs::path& out, const std::vector<InputFile>& inputs) {
@@ -56,18 +56,32 @@ fs::path TemporaryBeside(const fs::path& out) {
     throw std::runtime_error("cannot find a free temporary name beside " + Quoted(out));
 }
 
+// The file a page written to out lands in: out itself, or the file its links end at.
+fs::path PageTarget(const fs::path& out) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(out, error))) return out;
+    const fs::path target = fs::canonical(out, error);
+    if (error)
+        throw std::runtime_error("--out " + Quoted(out) + " is a link to " + Quoted(fs::read_symlink(out, error)) +
+                                 ", which does not exist: give --out the page itself or a link to it");
+    return target;
+}
+
 }  // namespace
 
 void WritePageFile(const fs::path& out, std::string_view page, const std::vector<InputFile>& inputs) {
+    const fs::path target = PageTarget(out);
     RefuseToReplace(out, inputs);
-    const fs::path temporary = TemporaryBeside(out);
+    const fs::path temporary = TemporaryBeside(target);
     try {
         {
             std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
             if (!file.write(page.data(), static_cast<std::streamsize>(page.size())) || !file.flush())
-                throw std::runtime_error("cannot write " + Quoted(temporary));
+                throw std::runtime_error("cannot write the page " + Quoted(out) + " (is its folder full or read-only?)");
         }
-        fs::rename(temporary, out);
+        std::error_code error;
+        fs::rename(temporary, target, error);
+        if (error) throw std::runtime_error("cannot write the page " + Quoted(out) + ": " + error.message());
     } catch (...) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -75,9 +89,9 @@ void WritePageFile(const fs::path& out, std::string_view page, const std::vector
     }
 }
 
-std::string ReadWholeFile(const fs::path& path) {
+std::string ReadWholeFile(const fs::path& path, std::string_view what) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot open " + Quoted(path));
+    if (!file) throw std::runtime_error(std::string(what) + " " + Quoted(path) + " cannot be opened");
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 

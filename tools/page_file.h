@@ -16,12 +16,15 @@ struct InputFile {
 };
 
 // Writes the page to out through a temporary file in the same folder, renamed over out once
-// complete. Throws std::runtime_error, naming the option and the fix, before anything is written
-// when out is the same file as one of the inputs (through a link too), or an existing file that
-// is not a page this tool wrote.
+// complete; when out is a symbolic link, to the file it points to, beside that file, so that the
+// link stays and the page it serves is the new one. Throws std::runtime_error, naming the option
+// and the fix, before anything is written when out is the same file as one of the inputs (through
+// a link too), a link to nothing, or an existing file that is not a page this tool wrote; a write
+// that fails names out.
 void WritePageFile(const std::filesystem::path& out, std::string_view page, const std::vector<InputFile>& inputs);
 
-// The whole file. Throws std::runtime_error naming it when it cannot be read.
-std::string ReadWholeFile(const std::filesystem::path& path);
+// The whole file. Throws std::runtime_error naming it, as what (its option or operand), when it
+// cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path, std::string_view what);
 
 }  // namespace kelvane::publish

@@ -72,7 +72,7 @@ void RefuseUnsignableText(std::string_view manifestText) {
             throw std::runtime_error("the manifest text would hold " + fault + " after " +
                                      Quoted(LineUpTo(manifestText, position)) + ": it must be ASCII lines ended by CR LF");
     }
-    for (const std::wstring_view key : {kSha256Key, kSignatureKey, kSerialKey, kProductKey, kExpiresKey}) {
+    for (const std::wstring_view key : {kSha256Key, kSignatureKey, kSerialKey, kProductKey, kExpiresKey, kDelegationKey}) {
         const std::string narrowKey = NarrowLatin1(key);
         const size_t found = manifestText.find(narrowKey);
         if (found != std::string_view::npos)
@@ -81,13 +81,14 @@ void RefuseUnsignableText(std::string_view manifestText) {
     }
 }
 
-std::string SignManifestText(std::string_view manifestText, const PageClaims& claims, std::string_view installerSha256,
-                             const ManifestSigner& signer) {
+std::string SignManifestText(std::string_view manifestText, const PageClaims& claims, std::string_view delegationLine,
+                             std::string_view installerSha256, const ManifestSigner& signer) {
     if (!IsProductName(claims.product))
         throw std::runtime_error("the product " + Quoted(NarrowLatin1(claims.product)) +
                                  " is not 1 to 40 of a-z, 0-9, '.' and '-'");
-    const std::string signedText = std::string(manifestText) + NarrowLatin1(PageClaimLines(claims)) + NarrowLatin1(kSha256Key) +
-                                   std::string(installerSha256) + std::string(kLineEnd);
+    const std::string signedText = std::string(manifestText) + NarrowLatin1(PageClaimLines(claims)) +
+                                   std::string(delegationLine) + NarrowLatin1(kSha256Key) + std::string(installerSha256) +
+                                   std::string(kLineEnd);
     const Signature signature = signer.Sign(signedText);
     return signedText + NarrowLatin1(kSignatureKey) + NarrowLatin1(UpperHexText(signature)) + std::string(kLineEnd);
 }
@@ -96,14 +97,24 @@ SignatureCheck CheckPageSignature(std::string_view page, int key, const Signatur
     return CheckSignature(ManifestTextOf(page, key), verifier);
 }
 
-std::optional<size_t> SigningKeyOf(std::string_view page, int key, std::span<const PublicKey> keys) {
+PageSigner SignerOfPage(std::string_view page, int key, std::span<const PublicKey> keys, UtcSeconds now) {
     const std::wstring manifestText = ManifestTextOf(page, key);
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (CheckSignature(manifestText, *MakeSignatureVerifier(keys.subspan(i, 1))) == SignatureCheck::Valid) return i;
-    return std::nullopt;
+    const auto verifies = [](const PublicKey& publicKey, std::string_view bytes, std::span<const uint8_t> signature) {
+        Signature copied;
+        std::copy(signature.begin(), signature.end(), copied.begin());
+        return MakeSignatureVerifier(std::span(&publicKey, 1))->Verifies(bytes, copied);
+    };
+    return FindPageSigner(manifestText, ReadManifestSignature(manifestText), keys, now, verifies);
 }
 
-std::string ResignManifestText(std::wstring_view manifestText, const PageClaims& claims, const ManifestSigner& signer) {
+std::string DelegationLineOf(std::wstring_view manifestText) {
+    for (const std::wstring_view line : ManifestLines(manifestText))
+        if (line.starts_with(kDelegationKey)) return NarrowLatin1(line) + std::string(kLineEnd);
+    return {};
+}
+
+std::string ResignManifestText(std::wstring_view manifestText, const PageClaims& claims, std::string_view delegationLine,
+                               const ManifestSigner& signer) {
     const ManifestSignature read = ReadManifestSignature(manifestText);
     if (read.form != SignatureForm::Present)
         throw std::runtime_error(
@@ -112,11 +123,12 @@ std::string ResignManifestText(std::wstring_view manifestText, const PageClaims&
     std::string kept;
     for (const std::wstring_view line : ManifestLines(read.signedText)) {
         const auto startsWith = [&](std::wstring_view key) { return line.starts_with(key); };
-        if (std::none_of(std::begin(kPageClaimKeys), std::end(kPageClaimKeys), startsWith) && !startsWith(kSha256Key))
+        if (std::none_of(std::begin(kPageClaimKeys), std::end(kPageClaimKeys), startsWith) && !startsWith(kSha256Key) &&
+            !startsWith(kDelegationKey))
             kept += NarrowLatin1(line) + std::string(kLineEnd);
     }
     RefuseUnsignableText(kept);
-    return SignManifestText(kept, claims, NarrowLatin1(read.sha256), signer);
+    return SignManifestText(kept, claims, delegationLine, NarrowLatin1(read.sha256), signer);
 }
 
 std::string_view NameOf(SignatureCheck check) {
@@ -140,6 +152,8 @@ void RefuseUnlessSignatureReadsBack(std::string_view page, int key, std::string_
     if (!readClaims || readClaims->serial != claims.serial || readClaims->product != claims.product ||
         readClaims->expires != claims.expires)
         throw std::runtime_error("the serial, product or expiry would not read back as written");
+    if (ReadDelegationLine(manifestText).form == DelegationForm::Malformed)
+        throw std::runtime_error("the delegation line would not read back");
     const PublicKey keys[] = {publicKey};
     if (CheckSignature(manifestText, *MakeSignatureVerifier(keys)) != SignatureCheck::Valid)
         throw std::runtime_error("the signature would not verify with the key's public half");

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "manifest/key_delegation.h"
 #include "manifest/page_claims.h"
 #include "tools/manifest_signing.h"
 
@@ -19,24 +20,29 @@ namespace kelvane::publish {
 // there).
 void RefuseUnsignableText(std::string_view manifestText);
 
-// The text with the lines of the page's claims, the "sha256=" line of the installer's SHA-256
-// digest text and, last, the "sig=" line signing everything before it.
-std::string SignManifestText(std::string_view manifestText, const PageClaims& claims, std::string_view installerSha256,
-                             const ManifestSigner& signer);
+// The text with the lines of the page's claims, the delegation line when not empty (CR LF ended),
+// the "sha256=" line of the installer's SHA-256 digest text and, last, the "sig=" line signing
+// everything before it.
+std::string SignManifestText(std::string_view manifestText, const PageClaims& claims, std::string_view delegationLine,
+                             std::string_view installerSha256, const ManifestSigner& signer);
 
 enum class SignatureCheck { Valid, Invalid, Absent };
 
 // What the signature of the manifest in the page says; a malformed one is invalid.
 SignatureCheck CheckPageSignature(std::string_view page, int key, const SignatureVerifier& verifier);
 
-// Which of the keys signed the page: the position of the first that verifies its signature, or
-// nothing when none does or the page has no well-formed signature.
-std::optional<size_t> SigningKeyOf(std::string_view page, int key, std::span<const PublicKey> keys);
+// Who vouches for the page among the keys, directly or through its delegation, at the time given.
+PageSigner SignerOfPage(std::string_view page, int key, std::span<const PublicKey> keys, UtcSeconds now);
 
-// The signed page's lines re-signed: every line as it was but "serial=", "product=" and
-// "expires=", which become the claims' own, in the order SignManifestText writes them. Throws
-// std::runtime_error unless the page carries well-formed signature lines.
-std::string ResignManifestText(std::wstring_view manifestText, const PageClaims& claims, const ManifestSigner& signer);
+// The delegation line of a signed page (CR LF ended), or empty.
+std::string DelegationLineOf(std::wstring_view manifestText);
+
+// The signed page's lines re-signed: every line as it was but "serial=", "product=", "expires="
+// and "delegation=", which become the claims' own and the delegation line given (none when
+// empty), in the order SignManifestText writes them. Throws std::runtime_error unless the page
+// carries well-formed signature lines.
+std::string ResignManifestText(std::wstring_view manifestText, const PageClaims& claims, std::string_view delegationLine,
+                               const ManifestSigner& signer);
 
 // "valid", "invalid" or "absent".
 std::string_view NameOf(SignatureCheck check);

@@ -10,8 +10,9 @@
 namespace kelvane::publish {
 namespace {
 
-constexpr int kDefaultExpiryDays = 180;
 constexpr int kLongestExpiryDays = 3650;
+constexpr size_t kPluginVersionDigits = 4;
+constexpr size_t kHostVersionDigits = 8;
 
 bool IsSwitch(std::string_view name) {
     return std::find(std::begin(kSwitches), std::end(kSwitches), name) != std::end(kSwitches);
@@ -37,6 +38,14 @@ std::optional<std::string> Arguments::One(const std::string& name) const {
 std::string Arguments::Required(const std::string& name) const {
     if (auto value = One(name)) return *value;
     throw std::runtime_error("--" + name + " is missing (kelvane-publish COMMAND --help lists what a command takes)");
+}
+
+void Arguments::RequireAll(std::initializer_list<std::string_view> names) const {
+    std::string missing;
+    for (const std::string_view name : names)
+        if (!Has(std::string(name))) missing += (missing.empty() ? "--" : ", --") + std::string(name);
+    if (!missing.empty())
+        throw std::runtime_error("missing: " + missing + " (kelvane-publish COMMAND --help lists what a command takes)");
 }
 
 void Arguments::Expect(const std::string& command, const char* operand, std::initializer_list<std::string_view> names) const {
@@ -78,31 +87,33 @@ int ScramblerKeyOf(const Arguments& arguments) {
     return (*text)[0] - '0';
 }
 
-int ExpiryDaysOf(const Arguments& arguments) {
+int ExpiryDaysOf(const Arguments& arguments, int defaultDays) {
     const auto text = arguments.One("expires-days");
-    if (!text) return kDefaultExpiryDays;
+    if (!text) return defaultDays;
     const auto days = IsDecimalDigits(*text) ? ParseInt32(std::string_view(*text)) : std::nullopt;
     if (!days || *days < 1 || *days > kLongestExpiryDays)
         RefuseValue("expires-days", *text,
-                    "is not a whole number of days from 1 to " + std::to_string(kLongestExpiryDays) + " (180 when not given)");
+                    "is not a whole number of days from 1 to " + std::to_string(kLongestExpiryDays) + " (" +
+                        std::to_string(defaultDays) + " when not given)");
     return *days;
 }
 
 std::string PluginVersionOf(const Arguments& arguments) {
     const std::string text = arguments.Required("kelvane-ver");
-    if (!IsDecimalDigits(text) || !ParseInt32(std::string_view(text)))
+    if (!IsDecimalDigits(text) || text.size() != kPluginVersionDigits)
         RefuseValue("kelvane-ver", text,
-                    "is not a whole number (the plug-in's version " + NarrowLatin1(settings::kPluginVersionText) + " is " +
-                        std::to_string(settings::kPluginVersionNumber) + ")");
+                    "is not a plug-in version number: four digits, the version's parts joined (the plug-in's version " +
+                        NarrowLatin1(settings::kPluginVersionText) + " is " + std::to_string(settings::kPluginVersionNumber) +
+                        ")");
     return text;
 }
 
 std::string HostVersionNumberOf(const Arguments& arguments) {
     const std::string text = arguments.Required("ver-number");
-    if (!IsDecimalDigits(text) || !ParseInt32(std::string_view(text)))
+    if (!IsDecimalDigits(text) || text.size() != kHostVersionDigits || text == std::string(kHostVersionDigits, '0'))
         RefuseValue("ver-number", text,
-                    "is not a version number: the four parts of the host's version, each in at least two digits, "
-                    "joined (2.70 is 2, 70, 0, 0: 02700000)");
+                    "is not a version number: the four parts of the host's version in two digits each, eight digits "
+                    "in all (2.70 is 2, 70, 0, 0: 02700000)");
     return text;
 }
 

@@ -13,7 +13,7 @@
 namespace kelvane::publish {
 
 // Options that take no value.
-inline constexpr std::string_view kSwitches[] = {"help", "accept-unsigned"};
+inline constexpr std::string_view kSwitches[] = {"help", "accept-unsigned", "unsigned"};
 
 struct Arguments {
     std::vector<std::string> positional;
@@ -22,6 +22,8 @@ struct Arguments {
     bool Has(const std::string& name) const { return options.contains(name); }
     std::optional<std::string> One(const std::string& name) const;
     std::string Required(const std::string& name) const;
+    // Throws naming every one of the options that is missing, so that one run lists them all.
+    void RequireAll(std::initializer_list<std::string_view> names) const;
     // Refuses any other option, so that a misspelt --sign or --public-key never passes unnoticed.
     // operand: the name of the one argument the command takes besides options, or null for none.
     void Expect(const std::string& command, const char* operand, std::initializer_list<std::string_view> names) const;
@@ -33,11 +35,12 @@ Arguments ReadArguments(int argc, char** argv);
 // --key: the scrambler digit, by default the build's own.
 int ScramblerKeyOf(const Arguments& arguments);
 
-// --expires-days: 1 to 3650, 180 when not given.
-int ExpiryDaysOf(const Arguments& arguments);
+// --expires-days: 1 to 3650, the default when not given.
+int ExpiryDaysOf(const Arguments& arguments, int defaultDays);
 
-// --kelvane-ver and --ver-number, checked as the plug-in reads them.
+// --kelvane-ver: the plug-in's own form, four digits (1.0.1.2 is 1012).
 std::string PluginVersionOf(const Arguments& arguments);
+// --ver-number: a VersionNumber of the host, eight digits (2.70 is 02700000).
 std::string HostVersionNumberOf(const Arguments& arguments);
 
 }  // namespace kelvane::publish

@@ -64,7 +64,7 @@ void RefuseUnlessCurrent(const std::optional<PageClaims>& claims) {
 
 std::wstring InstallerDigestVouchedByPage(const UpdaterArguments& arguments, const std::vector<PublicKey>& trustedKeys) {
     const std::wstring page = ReadSavedPage(arguments.installerPath);
-    const PageSignatureCheck signature = CheckPageSignature(page, trustedKeys);
+    const PageSignatureCheck signature = CheckPageSignature(page, trustedKeys, UtcNow());
     if (signature.trust != PageTrust::Valid) throw DisplayableError(messages::kPageNotVouched);
     RefuseUnlessCurrent(ReadPageClaims(page));
 

@@ -174,7 +174,7 @@ bool CheckRun::FetchManifest() {
 bool CheckRun::PublisherVouches() {
     const std::vector<PublicKey> keys = TrustedKeys();
     if (keys.empty()) return true;
-    const PageSignatureCheck check = CheckPageSignature(manifestText_, keys);
+    const PageSignatureCheck check = CheckPageSignature(manifestText_, keys, UtcNow());
     switch (check.trust) {
     case PageTrust::Valid: installerSha256_ = check.installerSha256; return PageIsCurrent();
     case PageTrust::Absent: EndIdle(check_text::kPageUnsigned); break;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include "build_settings.h"
 
 #include "common/errors.h"
 #include "common/latin1.h"
@@ -30,13 +33,13 @@ std::vector<PublicKey> Keys(const std::vector<const TestPublisher*>& publishers)
 }
 
 PageTrust TrustOf(const std::string& text, const std::vector<PublicKey>& keys) {
-    return CheckPageSignature(WidenLatin1(text), keys).trust;
+    return CheckPageSignature(WidenLatin1(text), keys, std::time(nullptr)).trust;
 }
 
 TEST(PageTrust, AcceptsOnlyThePagesATrustedPublisherSigned) {
     const TestPublisher publisher, other;
     const std::string signedPage = publisher.Sign(kManifest, kInstallerSha256);
-    const PageSignatureCheck check = CheckPageSignature(WidenLatin1(signedPage), Keys({&publisher}));
+    const PageSignatureCheck check = CheckPageSignature(WidenLatin1(signedPage), Keys({&publisher}), std::time(nullptr));
     EXPECT_EQ(check.trust, PageTrust::Valid);
     EXPECT_EQ(check.installerSha256, WidenLatin1(kInstallerSha256));
     EXPECT_EQ(TrustOf(signedPage, Keys({&other, &publisher})), PageTrust::Valid);  // keys rotate
@@ -68,6 +71,35 @@ TEST(PageTrust, AcceptsOnlyThePagesATrustedPublisherSigned) {
         {"the signature line moved", kManifest + signatureLine + sha256Line, Keys({&publisher}), PageTrust::Malformed},
     };
     for (const auto& row : cases) EXPECT_EQ(TrustOf(row.page, row.keys), row.trust) << row.name;
+}
+
+// The offline key vouching for a new daily key, with CNG's signatures at both ends.
+TEST(PageTrust, ADelegatedKeySignsOnlyWhileATrustedKeyVouchesForItAndOnlyItsProduct) {
+    const TestPublisher daily, offline, next, stranger;
+    const std::vector<PublicKey> trusted = Keys({&daily, &offline});
+    const UtcSeconds later = std::time(nullptr) + 86400;
+    const std::string vouched = offline.DelegationLineFor(next, settings::kProduct, later);
+    const PageSignatureCheck check =
+        CheckPageSignature(WidenLatin1(next.SignDelegated(kManifest, kInstallerSha256, vouched)), trusted, std::time(nullptr));
+    EXPECT_EQ(check.trust, PageTrust::Valid);
+    EXPECT_EQ(check.installerSha256, WidenLatin1(kInstallerSha256));
+
+    std::string widened = vouched;  // the expiry moved after the offline key signed
+    widened.replace(widened.find(",20") + 1, 4, "2999");
+    const struct {
+        const char* name;
+        std::string page;
+    } refused[] = {
+        {"a delegation a stranger signed",
+         next.SignDelegated(kManifest, kInstallerSha256, stranger.DelegationLineFor(next, settings::kProduct, later))},
+        {"a delegation changed after signing", next.SignDelegated(kManifest, kInstallerSha256, widened)},
+        {"an expired delegation",
+         next.SignDelegated(kManifest, kInstallerSha256, offline.DelegationLineFor(next, settings::kProduct, later - 2 * 86400))},
+        {"a key delegated for another product signing this one's page",
+         next.SignDelegated(kManifest, kInstallerSha256, offline.DelegationLineFor(next, L"b2-beta", later))},
+        {"another key's page carrying the delegation", stranger.SignDelegated(kManifest, kInstallerSha256, vouched)},
+    };
+    for (const auto& row : refused) EXPECT_EQ(TrustOf(row.page, trusted), PageTrust::Invalid) << row.name;
 }
 
 TEST(PageTrust, VerifiesASignatureMadeWithTheOpenSslCommandLine) {

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "build_settings.h"
 #include "manifest/page_claims.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/check_fixture.h"
@@ -200,6 +201,25 @@ TEST_F(PageClaimsUnderTheSignature, ACurrentPageIsActedOnAndItsSerialKeptWhenHig
         {"a page expiring in a minute", SignedWith(Claims(1001, now + 60)), L"1001", L"1001", L""},
         {"a stored serial damaged", SignedWith(Claims(1000)), L"12x", L"1000", L""},
         {"a stored serial past 2^63 - 1", SignedWith(Claims(1000)), L"9223372036854775808", L"1000", L""},
+    };
+    for (const Case& c : cases) Expect(c);
+}
+
+// The retired key (the one kept offline) vouching for a daily key that no installed library knows.
+TEST_F(PageClaimsUnderTheSignature, ADelegatedKeysPageIsActedOnOnlyWhileTheDelegationHolds) {
+    const TestPublisher next;
+    const UtcSeconds now = std::time(nullptr), later = now + 86400;
+    const auto signedByNext = [&](const std::string& delegationLine) {
+        return next.SignDelegated(UpToDateText(), installerSha256, delegationLine, Claims(1000));
+    };
+    const Case cases[] = {
+        {"a delegated key", signedByNext(retired.DelegationLineFor(next, settings::kProduct, later)), L"999", L"1000", L""},
+        {"a forged delegation", signedByNext(stranger.DelegationLineFor(next, settings::kProduct, later)), L"999", L"999",
+         kInvalid},
+        {"an expired delegation", signedByNext(retired.DelegationLineFor(next, settings::kProduct, now - 3600)), L"999", L"999",
+         kInvalid},
+        {"a key delegated for another product signing this one's page",
+         signedByNext(retired.DelegationLineFor(next, L"b2-beta", later)), L"999", L"999", kInvalid},
     };
     for (const Case& c : cases) Expect(c);
 }

@@ -42,21 +42,8 @@ std::string DerSignature(const std::string& fixedWidthHex) {
 
 class PublishSigningTest : public PublishToolTest {
 protected:
-    // A new key pair in the test's folder; its public key as keygen printed it.
-    std::string Keygen(const std::string& name) {
-        const ToolRun run = Publish("keygen --out " + Path(name));
-        EXPECT_EQ(run.status, 0) << run.err;
-        return run.out.substr(0, run.out.find('\n'));
-    }
-
-    std::string Path(const std::string& name) { return (dir / name).string(); }
-
     std::string ManifestTextOf(const std::string& page) {
         return NarrowLatin1(DecodeManifestPage(WidenLatin1(Read(page)), settings::kScramblerKey));
-    }
-
-    ToolRun Inspect(const std::string& page, const std::string& publicKeys) {
-        return Publish("inspect " + Path(page) + " --public-key " + publicKeys);
     }
 
     // The signature (r then s in hexadecimal) over the text, checked by the OpenSSL command line.
@@ -69,16 +56,6 @@ protected:
                                      Path("signature.der") + " " + Path("signed.txt"));
         EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
         EXPECT_EQ(verified.out, "Verified OK\n");
-    }
-
-    // The files of the test's folder, as names and contents, less the tool's captured output.
-    std::map<std::string, std::string> Folder() {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_regular_file() && name != "stdout" && name != "stderr") files[name] = Read(name);
-        }
-        return files;
     }
 
     // What inspect prints of an unsigned page before its signature line.
@@ -338,10 +315,10 @@ TEST_F(PublishSigningTest, KeysTheToolCannotUseAreRefused) {
     ASSERT_EQ(Run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out " + Path("p384.pem")).status, 0);
     const struct {
         std::string arguments;
-        const char* named;
+        std::string named;
     } cases[] = {
         {Make(mirror, "--sign " + Path("p384.pem")), "no ECDSA P-256 private key"},
-        {Make(mirror, "--sign " + Path("missing.pem")), "cannot open"},
+        {Make(mirror, "--sign " + Path("missing.pem")), "--sign " + Path("missing.pem") + " cannot be opened"},
         {"inspect " + Path("kelvane.html") + " --public-key " + std::string(128, '1'), "no point of the P-256 curve"},
         {"inspect " + Path("kelvane.html") + " --public-key ''", "names no key"},
     };
@@ -434,7 +411,7 @@ TEST_F(PublishSigningTest, InspectTellsUnsignedForeignAndOfflineSignedPagesApart
         {"unsigned.html", "", "signature=absent\n", 0, "the page is unsigned"},
         {"unsigned.html", both, "signature=absent\n", 1, "the page is unsigned"},
         {"foreign.html", "", "signature=not checked\n", 0, "give --public-key"},
-        {"foreign.html", both, "signature=invalid\n", 1, ""},
+        {"foreign.html", both, "signature=invalid\n", 1, "the signature verifies with none of --public-key's keys"},
         {"offline.html", "", "signature=not checked\n", 0, "give --public-key"},
         {"offline.html", both, "signature=valid\nsigned-by=key 2 of 2, " + offline.substr(0, 16) + "...\n", 0, ""},
         {"daily.html", both, "signature=valid\nsigned-by=key 1 of 2, " + daily.substr(0, 16) + "...\n", 0, ""},
@@ -463,7 +440,7 @@ TEST_F(PublishSigningTest, PubkeyPrintsKeygensLineAgain) {
         const char* said;
     } refused[] = {
         {"pubkey " + Path("bk270.exe"), "holds no ECDSA P-256 private key"},
-        {"pubkey " + Path("missing.pem"), "cannot open"},
+        {"pubkey " + Path("missing.pem"), "cannot be opened"},
         {"pubkey", "pubkey needs a KEYFILE"},
     };
     for (const auto& c : refused) {
@@ -530,8 +507,10 @@ TEST_F(PublishSigningTest, ResignTakesOnlyPagesItsKeysSigned) {
         const char* said;
     } refused[] = {
         {"resign " + Path("daily.html") + withOffline, "its signature is invalid for "},
-        {"resign " + Path("unsigned.html") + withOffline, "its signature is absent for "},
-        {"resign " + Path("unsigned.html") + withOffline + " --accept-unsigned", "make it anew with make --sign"},
+        {"resign " + Path("unsigned.html") + withOffline,
+         "is unsigned: resign renews only a signed page. Make it signed with "
+         "make --sign KEYFILE"},
+        {"resign " + Path("unsigned.html") + withOffline + " --accept-unsigned", "Make it signed with make --sign KEYFILE"},
         {"resign " + Path("daily.html") + " --sign " + Path("daily.pem") + " --out " + Path("daily.pem"),
          "is the same file as --sign"},
         {"resign " + Path("daily.html"), "--sign is missing"},

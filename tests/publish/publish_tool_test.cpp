@@ -11,8 +11,7 @@ TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
     const ToolRun made =
         Publish(Make("--mirror http://ref0/,http://m0.example/files/bk270.exe --mirror ,http://m1.example/bk270.exe"));
     ASSERT_EQ(made.status, 0) << made.err;
-    EXPECT_NE(made.err.find("is unsigned: releases built with keys (KELVANE_TRUSTED_KEYS) refuse it. Give --sign"),
-              std::string::npos)
+    EXPECT_NE(made.err.find("is unsigned, as --unsigned says: only releases built without keys take it"), std::string::npos)
         << made.err;
     const ToolRun inspected = Publish("inspect " + (dir / "kelvane.html").string());
     EXPECT_EQ(inspected.status, 0) << inspected.err;
@@ -23,8 +22,10 @@ TEST_F(PublishToolTest, MakeThenInspectRoundTrips) {
               "md5=900150983CD24FB0D6963F7D28E17F72\n"
               "ver.display=2.70\n"
               "ver.number=02700000\n"
-              "b2md5=D41D8CD98F00B204E9800998ECF8427E\n"
-              "kelvanever=" +
+              "b2md5=" +
+                  Md5Of("B2.exe") +
+                  "\n"
+                  "kelvanever=" +
                   ownPluginVersion +
                   "\n"
                   "site0.referer=http://ref0/\n"
@@ -222,18 +223,20 @@ TEST_F(PublishToolTest, MessagesNameTheOptionAndTheFix) {
         std::string said;  // the whole of standard error
     } cases[] = {
         {std::regex_replace(Make(mirror), std::regex("--kelvane-ver [0-9]+"), "--kelvane-ver PLUGIN_VERSION"),
-         "--kelvane-ver: 'PLUGIN_VERSION' is not a whole number (the plug-in's version " + plugin + " is " + ownPluginVersion +
-             ")"},
+         "--kelvane-ver: 'PLUGIN_VERSION' is not a plug-in version number: four digits, the version's parts joined (the "
+         "plug-in's version " +
+             plugin + " is " + ownPluginVersion + ")"},
         {std::regex_replace(Make(mirror), std::regex("--ver-number [0-9]+"), "--ver-number 2.70"),
-         "--ver-number: '2.70' is not a version number: the four parts of the host's version, each in at least two digits, "
-         "joined (2.70 is 2, 70, 0, 0: 02700000)"},
+         "--ver-number: '2.70' is not a version number: the four parts of the host's version in two digits each, eight "
+         "digits in all (2.70 is 2, 70, 0, 0: 02700000)"},
         {Make(mirror, "--key x"),
          "--key: 'x' is not one digit: it is the release's KELVANE_SCRAMBLER_KEY, 0 to 9 (this build's is " +
              std::to_string(settings::kScramblerKey) + ")"},
         {std::regex_replace(Make(mirror), std::regex("--ver-display [^ ]+"), "--ver-display 2.70:1"),
          "--ver-display: '2.70:1' must be the version as users see it, not empty and without a colon (2.70, say)"},
         {"make --out " + (dir / "kelvane.html").string() + " " + mirror,
-         "--installer is missing (kelvane-publish COMMAND --help lists what a command takes)"},
+         "missing: --installer, --ver-display, --ver-number, --readme, --kelvane-ver (kelvane-publish COMMAND --help lists "
+         "what a command takes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

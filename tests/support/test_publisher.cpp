@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
 #include "build_settings.h"
 #include "common/digest_text.h"
 #include "common/file_digest.h"
+#include "common/latin1.h"
 #include "common/utf8_text.h"
+#include "manifest/key_delegation.h"
 
 namespace kelvane::testing {
 namespace {
@@ -33,6 +36,8 @@ std::wstring TestPublisher::PublicKeyText() const {
             "BCryptExportKey");
     return UpperHexText(std::span(blob).subspan(sizeof(BCRYPT_ECCKEY_BLOB), 64));
 }
+
+PublicKey TestPublisher::Key() const { return ParseTrustedKeys(PublicKeyText()).front(); }
 
 std::string TestPublisher::SignatureOf(std::string_view signedText) const {
     std::vector<uint8_t> digest = DigestOfBytes(signedText, DigestAlgorithm::Sha256);
@@ -60,6 +65,20 @@ std::string TestPublisher::Sign(std::string_view manifestText, std::string_view 
 std::string TestPublisher::SignWithClaimLines(std::string_view manifestText, std::string_view installerSha256) const {
     const std::string signedText = std::string(manifestText) + "sha256=" + std::string(installerSha256) + "\r\n";
     return signedText + "sig=" + SignatureOf(signedText) + "\r\n";
+}
+
+std::string TestPublisher::DelegationLineFor(const TestPublisher& delegate, std::wstring_view product, UtcSeconds expires) const {
+    KeyDelegation delegation{delegate.Key(), std::wstring(product), expires, {}};
+    const auto signature =
+        BytesOfUpperHex(WidenLatin1(SignatureOf(DelegationSignedBytes(delegation.key, product, expires))), kSignatureBytes);
+    std::copy(signature->begin(), signature->end(), delegation.signature.begin());
+    return ToUtf8(std::wstring(kDelegationKey) + DelegationValue(delegation)) + "\r\n";
+}
+
+std::string TestPublisher::SignDelegated(std::string_view manifestText, std::string_view installerSha256,
+                                         std::string_view delegationLine, const PageClaims& claims) const {
+    return SignWithClaimLines(std::string(manifestText) + ToUtf8(PageClaimLines(claims)) + std::string(delegationLine),
+                              installerSha256);
 }
 
 }  // namespace kelvane::testing

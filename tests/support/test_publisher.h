@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/cng_handles.h"
+#include "manifest/manifest_signature.h"
 #include "manifest/page_claims.h"
 
 namespace kelvane::testing {
@@ -17,6 +18,7 @@ public:
 
     // 128 upper-case hexadecimal digits, X then Y.
     std::wstring PublicKeyText() const;
+    PublicKey Key() const;
 
     // The signature of the text (its SHA-256 signed by ECDSA P-256) as r then s in upper-case
     // hexadecimal.
@@ -33,6 +35,12 @@ public:
     std::string Sign(std::string_view manifestText, std::string_view installerSha256, const PageClaims& claims) const;
     // The same with whatever claim lines the text already holds, for pages the tool would refuse.
     std::string SignWithClaimLines(std::string_view manifestText, std::string_view installerSha256) const;
+
+    // This publisher vouching for another's key: the "delegation=" line, CR LF ended.
+    std::string DelegationLineFor(const TestPublisher& delegate, std::wstring_view product, UtcSeconds expires) const;
+    // A page signed by this key carrying a delegation line after the claims.
+    std::string SignDelegated(std::string_view manifestText, std::string_view installerSha256, std::string_view delegationLine,
+                              const PageClaims& claims = CurrentClaims()) const;
 
 private:
     UniqueAlgorithm algorithm_;

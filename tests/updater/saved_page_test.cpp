@@ -60,6 +60,21 @@ TEST_F(SignedPageTest, InstallsWhatThePageVouchesFor) {
     EXPECT_EQ(InstallerReceived(), "s\n");
 }
 
+// A daily key that the build does not know, vouched for by the one it trusts.
+TEST_F(SignedPageTest, InstallsWhatADelegatedKeyVouchesFor) {
+    const testing::TestPublisher next;
+    const UtcSeconds later = std::time(nullptr) + 86400;
+    testing::WriteBytes(PagePath(), next.SignDelegated(PageText("2.70:02700000", newHostDigest_),
+                                                       ToUtf8(InstallerDigest(DigestAlgorithm::Sha256)),
+                                                       publisher_.DelegationLineFor(next, settings::kProduct, later)));
+
+    const KelvanewRun run =
+        RunElevatedPart(UpdaterParameterText(Installer(), newHostDigest_, true, InstallerDigest(DigestAlgorithm::Sha256)));
+
+    EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
+    EXPECT_EQ(InstallerReceived(), "s\n");
+}
+
 TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
     const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\"");
     ASSERT_TRUE(WaitForHostWindow());
@@ -100,6 +115,27 @@ TEST_F(SignedPageTest, RefusesEachUnvouchedStartBeforeTheHostIsClosed) {
          L"使い方が間違っています。"},
         {"a page signed by another key", [&] { SavePage(stranger, PageText("2.70:02700000", newHostDigest_)); }, vouched,
          L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"a forged delegation",
+         [&] {
+             testing::WriteBytes(PagePath(),
+                                 stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                        stranger.DelegationLineFor(stranger, settings::kProduct, now + 86400)));
+         },
+         vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"an expired delegation",
+         [&] {
+             testing::WriteBytes(PagePath(),
+                                 stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                        publisher_.DelegationLineFor(stranger, settings::kProduct, now - 3600)));
+         },
+         vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
+        {"a key delegated for another product signing this one's page",
+         [&] {
+             testing::WriteBytes(PagePath(),
+                                 stranger.SignDelegated(PageText("2.70:02700000", newHostDigest_), ToUtf8(sha256),
+                                                        publisher_.DelegationLineFor(stranger, L"b2-beta", now + 86400)));
+         },
+         vouched, L"更新情報に信頼できる発行元の署名がありません。インストールを中止しました。"},
         {"a page changed after its signature",
          [&] {
              SavePage(publisher_, PageText("2.70:02700000", newHostDigest_));
