@@ -53,7 +53,7 @@ ProxyRoute SystemProxy::RouteFor(const std::wstring& url, const std::wstring& ho
         if (auto fromScript = AskScript(scriptUrl.str(), url, host, port, secure))
             return route(std::move(*fromScript), ProxyOrigin::SystemScript);
     }
-    if (Bypassed(bypass.str(), host, port)) return {};
+    if (BypassesFixedProxy(bypass.str(), host, port)) return {};
     return route(ProxyForScheme(proxyList.str(), secure), ProxyOrigin::SystemFixed);
 }
 
