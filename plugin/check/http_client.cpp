@@ -32,7 +32,7 @@ namespace detail {
 
 struct HttpConnectionState {
     // The proxy is a setting of the session (some WinHTTPs, Wine's, honour no other), so each
-    // proxy, and the direct way (""), has a session of its own; its cookies stay with it.
+    // proxy, and the direct way (""), has a session of its own.
     std::map<std::wstring, UniqueInternet> sessions;
     std::wstring settingsProxy;  // "host:port" of the proxy box, empty for the system's choice
     std::wstring proxyUser;      // for the settings' proxy, or the system's
@@ -161,16 +161,18 @@ HINTERNET SessionFor(State& state, const ProxyRoute& route, const std::wstring& 
 }
 
 void PrepareRequest(WinHttpRequest& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
-    // Redirects are followed by Transfer, so that each address gets its own proxy.
-    DWORD redirects = WINHTTP_DISABLE_REDIRECTS;
-    request.SetOption(WINHTTP_OPTION_DISABLE_FEATURE, &redirects, sizeof redirects, L"WINHTTP_OPTION_DISABLE_FEATURE");
+    // Redirects are followed by Transfer, so that each address gets its own proxy. No cookies:
+    // the check needs none, and a session's store would hand one host's to another.
+    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+    request.SetOption(WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features, L"WINHTTP_OPTION_DISABLE_FEATURE");
     // No credentials of the user's logon go to the servers.
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     request.SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon, L"WINHTTP_OPTION_AUTOLOGON_POLICY");
     // The read time-out is ours (Await). WinHTTP's own defaults would cut a download that may wait
     // longer; its limit trails ours instead, and without ours there is none.
     const int receiveMs = state.readTimeoutMs > 0 ? state.readTimeoutMs + kBackstopMarginMs : -1;
-    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs)) ThrowRequestLastError(url, L"WinHttpSetTimeouts");
+    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs))
+        ThrowRequestLastError(url, L"WinHttpSetTimeouts");
     DWORD responseMs = static_cast<DWORD>(receiveMs);
     request.SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs,
                       L"WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT");
@@ -207,7 +209,11 @@ DWORD SendRequest(WinHttpRequest& request, const State& state, const ProxyRoute&
         credentialsGiven = true;
     }
     if (IsRedirectStatus(status)) return status;
-    if (status >= 300 || status < 200) throw HttpError(http_text::StatusRefused(status, status >= 300 && status < 400, url));
+    if (status >= 300 || status < 200) {
+        const bool proxyAsks = status == HTTP_STATUS_PROXY_AUTH_REQ && route.ThroughProxy();
+        throw HttpError(http_text::StatusRefused(status, status >= 300 && status < 400, url),
+                        {proxyAsks ? FailureCause::ProxyWantsCredentials : FailureCause::ErrorStatus, route.origin, status});
+    }
     return status;
 }
 
@@ -217,7 +223,8 @@ DWORD SendRequest(WinHttpRequest& request, const State& state, const ProxyRoute&
 // which never blocks, and only then asks for more, which WinHTTP reads on its own threads.
 class BodyReader {
 public:
-    BodyReader(WinHttpRequest& request, const State& state, const std::wstring& url) : request_(request), state_(state), url_(url) {}
+    BodyReader(WinHttpRequest& request, const State& state, const std::wstring& url)
+        : request_(request), state_(state), url_(url) {}
 
     // The bytes WinHTTP holds, waiting for some when it holds none; 0 at the end of the body.
     DWORD Held() {
@@ -282,8 +289,9 @@ void EndAfterFailure(const State& state) noexcept {
 }
 
 // One GET; the shared state keeps what it uses alive even when the connection object goes.
-void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_t byteLimit,
-              const HttpConnection::BodySink& sink) {
+// wentThrough: the way the latest address went, for the failure to name.
+void TransferVia(const std::shared_ptr<State> self, const std::wstring& url, int64_t byteLimit,
+                 const HttpConnection::BodySink& sink, ProxyOrigin& wentThrough) {
     State& state = *self;
     if (state.Stopped()) throw OperationCancelled();
     // Messages handled while a transfer waits may ask for another one on this object.
@@ -300,6 +308,7 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
     for (int redirects = 0;; ++redirects) {
         const CrackedUrl target = CrackUrl(address);
         const ProxyRoute route = RouteFor(state, address, target);
+        wentThrough = route.origin;
         answered.reset();
         connect.reset(::WinHttpConnect(SessionFor(state, route, address), target.host.c_str(), target.port, 0));
         if (!connect) ThrowRequestLastError(address, L"WinHttpConnect");
@@ -326,6 +335,17 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
         throw;
     }
     if (state.events.end) state.events.end();
+}
+
+void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_t byteLimit,
+              const HttpConnection::BodySink& sink) {
+    ProxyOrigin wentThrough = ProxyOrigin::None;
+    try {
+        TransferVia(self, url, byteLimit, sink, wentThrough);
+    } catch (HttpError& error) {
+        error.WentThrough(wentThrough);
+        throw;
+    }
 }
 
 }  // namespace

@@ -16,30 +16,36 @@ constexpr wchar_t kAccept[] = L"text/html, */*";
 // A read that completes at once never waits, so messages are also handled at this pace.
 constexpr ULONGLONG kMessageIntervalMs = 50;
 
-const wchar_t* FailureReason(DWORD code) noexcept {
+struct FailureReason {
+    const wchar_t* text;
+    FailureCause cause;
+};
+
+FailureReason ReasonFor(DWORD code) noexcept {
     switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return http_text::kTimedOut;
+    case ERROR_WINHTTP_TIMEOUT: return {http_text::kTimedOut, FailureCause::TimedOut};
     case ERROR_WINHTTP_CANNOT_CONNECT:
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return http_text::kCannotConnect;
-    case ERROR_WINHTTP_REDIRECT_FAILED: return http_text::kTooManyRedirects;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return {http_text::kCannotConnect, FailureCause::CannotConnect};
+    case ERROR_WINHTTP_REDIRECT_FAILED: return {http_text::kTooManyRedirects, FailureCause::Unnamed};
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return http_text::kUntrustedCertificate;
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return http_text::kNoSecureChannel;
-    case ERROR_WINHTTP_CONNECTION_ERROR: return http_text::kConnectionLost;
-    case ERROR_WINHTTP_OPERATION_CANCELLED: return http_text::kCancelled;
-    default: return http_text::kFailed;
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return {http_text::kUntrustedCertificate, FailureCause::CertificateRefused};
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return {http_text::kNoSecureChannel, FailureCause::Unnamed};
+    case ERROR_WINHTTP_CONNECTION_ERROR: return {http_text::kConnectionLost, FailureCause::Unnamed};
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return {http_text::kCancelled, FailureCause::Unnamed};
+    default: return {http_text::kFailed, FailureCause::Unnamed};
     }
 }
 
 }  // namespace
 
 [[noreturn]] void ThrowRequestError(const std::wstring& url, const wchar_t* operation, DWORD code) {
-    throw HttpError(http_text::RequestFailed(FailureReason(code), operation, code, url));
+    const FailureReason reason = ReasonFor(code);
+    throw HttpError(http_text::RequestFailed(reason.text, operation, code, url), {reason.cause});
 }
 
 [[noreturn]] void ThrowRequestLastError(const std::wstring& url, const wchar_t* operation) {
@@ -133,7 +139,8 @@ private:
     unsigned activity_ = 0;
 };
 
-WinHttpRequest::WinHttpRequest(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure, StopQuery stopped)
+WinHttpRequest::WinHttpRequest(HINTERNET connect, const std::wstring& url, const std::wstring& path, bool secure,
+                               StopQuery stopped)
     : url_(url), stopped_(std::move(stopped)), state_(new WinHttpRequestState()), messagesHandled_(::GetTickCount64()) {
     const wchar_t* accept[] = {kAccept, nullptr};
     handle_ = ::WinHttpOpenRequest(connect, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER, accept,
@@ -150,7 +157,8 @@ WinHttpRequest::WinHttpRequest(HINTERNET connect, const std::wstring& url, const
     // host has freed the library, must still find the code.
     PinThisModule();
     if (!::WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
-        ::WinHttpSetStatusCallback(handle_, &WinHttpRequestState::OnStatus, notifications, 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+        ::WinHttpSetStatusCallback(handle_, &WinHttpRequestState::OnStatus, notifications, 0) ==
+            WINHTTP_INVALID_STATUS_CALLBACK) {
         const DWORD error = ::GetLastError();
         Close();
         ThrowRequestError(url_, L"WinHttpSetStatusCallback", error);
