@@ -232,6 +232,17 @@ TEST_F(HostClosing, DuringASlowTransferEndsTheCheckAndLeavesNoPartialFile) {
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
 }
 
+TEST_F(HostClosing, DuringThePauseBeforeARetryEndsTheCheckWithoutAnotherAttempt) {
+    ManifestPage page = NewerHostPage();
+    page.sites = {"r," + served->Url("bk270.exe", "status/503/")};
+    Publish(page);
+    // The 503 comes at once, so the close falls inside the first pause of a second.
+    CloseWhen({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes),
+               L"awaittext\t" + std::to_wstring(Memo1) + L"\tをダウンロード中です。", L"wait\t300"});
+    EXPECT_EQ(served->RequestsFor("bk270.exe"), 1u);
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
+}
+
 TEST_F(HostClosing, DuringTheDigestOfALargeInstallerEndsTheCheck) {
     // Large enough that the digest, which runs at the disk's speed, is still going when the
     // script closes the host a few of its ticks after the digest's line.
