@@ -1,6 +1,27 @@
 #include "common/message_pump.h"
 
+#include <algorithm>
+
 namespace kelvane {
+namespace {
+
+// Under Wine a message already queued may wake no wait: no wait is longer than this.
+constexpr ULONGLONG kLongestWaitMs = 50;
+
+// Waits until one of the handles (none for a pause) is set or the deadline passes.
+EventWait WaitUntil(DWORD count, const HANDLE* handles, ULONGLONG deadline, const std::function<bool()>& stopped) {
+    for (;;) {
+        if (!HandlePendingMessages() || (stopped && stopped())) return EventWait::Stopped;
+        if (count > 0 && ::WaitForMultipleObjects(count, handles, FALSE, 0) == WAIT_OBJECT_0) return EventWait::Set;
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline) return EventWait::TimedOut;
+        const DWORD slice = static_cast<DWORD>(std::min(deadline - now, kLongestWaitMs));
+        if (::MsgWaitForMultipleObjectsEx(count, handles, slice, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED)
+            return EventWait::TimedOut;
+    }
+}
+
+}  // namespace
 
 bool HandlePendingMessages() {
     MSG message;
@@ -16,17 +37,12 @@ bool HandlePendingMessages() {
 }
 
 EventWait WaitHandlingMessages(HANDLE event, DWORD timeoutMs, const std::function<bool()>& stopped) {
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (;;) {
-        // Before every wait: under Wine a message already queued may wake no wait.
-        if (!HandlePendingMessages() || (stopped && stopped())) return EventWait::Stopped;
-        if (::WaitForSingleObject(event, 0) == WAIT_OBJECT_0) return EventWait::Set;
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= deadline) return EventWait::TimedOut;
-        if (::MsgWaitForMultipleObjectsEx(1, &event, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
-            WAIT_FAILED)
-            return EventWait::TimedOut;
-    }
+    return WaitUntil(1, &event, ::GetTickCount64() + timeoutMs, stopped);
+}
+
+void PauseHandlingMessages(unsigned milliseconds, CancelSignal cancel) {
+    const auto cancelled = [&cancel] { return cancel.Cancelled(); };
+    if (WaitUntil(0, nullptr, ::GetTickCount64() + milliseconds, cancelled) == EventWait::Stopped) throw OperationCancelled();
 }
 
 }  // namespace kelvane

@@ -28,9 +28,9 @@
 //   /setcookie/...    redirects to the rest, setting the cookie "kelvane=present"
 //   /needcookie/...   answers 403 unless that cookie came back
 //   /echo             the body is the request line and headers as received
-// A request that names the whole address ("GET http://HOST/PATH", as clients ask a proxy) is
-// answered from PATH, whatever HOST: set as a client's proxy, the server stands in for the
-// built-in address of a release build, which nobody serves here.
+// A request that names the whole address ("GET http://HOST/PATH" or https://, as clients ask a
+// proxy) is answered from PATH, whatever HOST: set as a client's proxy, the server stands in for
+// the built-in address of a release build, which nobody serves here.
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -94,11 +94,15 @@ std::vector<std::string> SplitPath(const std::string& path) {
     return segments;
 }
 
+// Servers take the whole address in a request too, as HTTP/1.1 asks of them; Wine's WinHTTP
+// sends it even inside a proxy's https tunnel.
 std::string PathOfRequest(const std::string& path) {
-    constexpr std::string_view kAbsoluteForm = "http://";
-    if (!path.starts_with(kAbsoluteForm)) return path;
-    const size_t pathStart = path.find('/', kAbsoluteForm.size());
-    return pathStart == std::string::npos ? "/" : path.substr(pathStart);
+    for (const std::string_view absoluteForm : {"http://", "https://"}) {
+        if (!path.starts_with(absoluteForm)) continue;
+        const size_t pathStart = path.find('/', absoluteForm.size());
+        return pathStart == std::string::npos ? "/" : path.substr(pathStart);
+    }
+    return path;
 }
 
 std::string JoinPath(const std::vector<std::string>& segments, size_t from) {

@@ -47,7 +47,10 @@ private:
     void OfferReleaseNotes();
     void DownloadVerifyAndHandOff();
     std::wstring DownloadInstaller();
-    void EndDownloadFailed();
+    // The download given up; the failure of its last attempt names the cause, when it has words.
+    void EndDownloadFailed(const RequestFailure& failure = {});
+    // The line after a failure that says why, when there is one.
+    void SayWhy(const RequestFailure& failure);
     void PickAnotherMirror();
     void HandOffToUpdater(const std::wstring& installerPath, const std::wstring& installerDigest);
     // Kelvanew.exe in the library's "Kelvane" folder.

@@ -55,4 +55,10 @@ AttemptVerdict JudgeAttempt(AttemptEnd end, bool anythingReceived) noexcept;
 // present, so that a huge count with few mirrors cannot retry for ever.
 bool DownloadGivenUp(int64_t failedBefore, int32_t count, int32_t highestMirror) noexcept;
 
+// The pause before the next attempt once this many have failed (1 or more): a mirror that is
+// briefly overloaded (502, 503, 504) gets a moment. 1 s, 2 s, 4 s, then what is left of 10 s in
+// all, then none.
+inline constexpr int kRetryPausesTotalMs = 10000;
+int RetryPauseMs(int64_t failedSoFar) noexcept;
+
 }  // namespace kelvane

@@ -19,21 +19,11 @@
 #include "plugin/check/winhttp_request.h"
 
 namespace kelvane {
-namespace {
-
-constexpr int kConnectTimeoutMs = 60000;
-// WinHTTP's own limit on silence, a little behind ours. It ends only what ours has already ended:
-// Wine's WinHTTP cancels nothing when a request is closed, so without it a system thread would
-// wait on a silent server for as long as that server likes.
-constexpr int kBackstopMarginMs = 1000;
-
-}  // namespace
-
 namespace detail {
 
 struct HttpConnectionState {
     // The proxy is a setting of the session (some WinHTTPs, Wine's, honour no other), so each
-    // proxy, and the direct way (""), has a session of its own; its cookies stay with it.
+    // proxy, and the direct way (""), has a session of its own.
     std::map<std::wstring, UniqueInternet> sessions;
     std::wstring settingsProxy;  // "host:port" of the proxy box, empty for the system's choice
     std::wstring proxyUser;      // for the settings' proxy, or the system's
@@ -56,6 +46,12 @@ struct HttpConnectionState {
 namespace {
 
 using State = detail::HttpConnectionState;
+
+constexpr int kConnectTimeoutMs = 60000;
+// WinHTTP's own limit on silence, a little behind ours. It ends only what ours has already ended:
+// Wine's WinHTTP cancels nothing when a request is closed, so without it a system thread would
+// wait on a silent server for as long as that server likes.
+constexpr int kBackstopMarginMs = 1000;
 
 struct CrackedUrl {
     std::wstring host;
@@ -82,24 +78,6 @@ CrackedUrl CrackUrl(const std::wstring& url) {
     if (cracked.pathAndQuery.empty()) cracked.pathAndQuery = L"/";
     cracked.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
     return cracked;
-}
-
-std::wstring QueryHeader(HINTERNET request, DWORD query) {
-    DWORD size = 0;
-    ::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
-    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
-    std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (!::WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size, WINHTTP_NO_HEADER_INDEX))
-        return {};
-    text.resize(size / sizeof(wchar_t));
-    return text;
-}
-
-// The length the server announced, or -1 when it gave none.
-int64_t ContentLength(HINTERNET request) {
-    const std::wstring text = QueryHeader(request, WINHTTP_QUERY_CONTENT_LENGTH);
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), iswdigit)) return -1;
-    return std::stoll(text);
 }
 
 DWORD WinHttpScheme(AuthScheme scheme) noexcept {
@@ -163,9 +141,10 @@ HINTERNET SessionFor(State& state, const ProxyRoute& route, const std::wstring& 
 }
 
 void PrepareRequest(WinHttpRequest& request, const State& state, const ProxyRoute& route, const std::wstring& url) {
-    // Redirects are followed by Transfer, so that each address gets its own proxy.
-    DWORD redirects = WINHTTP_DISABLE_REDIRECTS;
-    request.SetOption(WINHTTP_OPTION_DISABLE_FEATURE, &redirects, sizeof redirects, L"WINHTTP_OPTION_DISABLE_FEATURE");
+    // Redirects are followed by Transfer, so that each address gets its own proxy. No cookies:
+    // the check needs none, and a session's store would hand one host's to another.
+    DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+    request.SetOption(WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features, L"WINHTTP_OPTION_DISABLE_FEATURE");
     // No credentials of the user's logon go to the servers.
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     request.SetOption(WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon, L"WINHTTP_OPTION_AUTOLOGON_POLICY");
@@ -214,7 +193,11 @@ DWORD SendRequest(WinHttpRequest& request, State& state, const ProxyRoute& route
     }
     if (route.ThroughProxy() && status != HTTP_STATUS_PROXY_AUTH_REQ) state.proxyAnswers.Answered(route.proxy);
     if (IsRedirectStatus(status)) return status;
-    if (status >= 300 || status < 200) throw HttpError(http_text::StatusRefused(status, status >= 300 && status < 400, url));
+    if (status >= 300 || status < 200) {
+        const bool proxyAsks = status == HTTP_STATUS_PROXY_AUTH_REQ && route.ThroughProxy();
+        throw HttpError(http_text::StatusRefused(status, status >= 300 && status < 400, url),
+                        {proxyAsks ? FailureCause::ProxyWantsCredentials : FailureCause::ErrorStatus, route.origin, status});
+    }
     return status;
 }
 
@@ -292,6 +275,7 @@ void EndAfterFailure(const State& state) noexcept {
 struct Exchange {  // a request with the connection it goes over
     UniqueInternet connect;
     std::optional<WinHttpRequest> request;  // closed before its connection
+    ProxyOrigin way = ProxyOrigin::None;    // how the latest address went, for a failure to name
 };
 
 // Sends the request for one address the first way that reaches it; returns the answer's status.
@@ -299,6 +283,7 @@ DWORD SendToAddress(State& state, const std::wstring& address, Exchange& exchang
     const CrackedUrl target = CrackUrl(address);
     const std::vector<ProxyRoute> routes = RoutesFor(state, address, target);
     for (size_t i = 0;; ++i) {
+        exchange.way = routes[i].origin;
         exchange.request.reset();
         exchange.connect.reset(::WinHttpConnect(SessionFor(state, routes[i], address), target.host.c_str(), target.port, 0));
         if (!exchange.connect) ThrowRequestLastError(address, L"WinHttpConnect");
@@ -307,15 +292,17 @@ DWORD SendToAddress(State& state, const std::wstring& address, Exchange& exchang
         PrepareRequest(*exchange.request, state, routes[i], address);
         try {
             return SendRequest(*exchange.request, state, routes[i], address);
-        } catch (const HttpUnreachable&) {
-            if (!routes[i].ThroughProxy() || i + 1 == routes.size()) throw;
+        } catch (const HttpError& error) {
+            const bool unreachable = error.failure().cause == FailureCause::CannotConnect;
+            if (!unreachable || !routes[i].ThroughProxy() || i + 1 == routes.size()) throw;
         }
     }
 }
 
-// One GET; the shared state keeps what it uses alive even when the connection object goes.
-void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_t byteLimit,
-              const HttpConnection::BodySink& sink) {
+// One GET over the exchange; the shared state keeps what it uses alive even when the connection
+// object goes.
+void TransferOver(Exchange& answered, const std::shared_ptr<State> self, const std::wstring& url, int64_t byteLimit,
+                  const HttpConnection::BodySink& sink) {
     State& state = *self;
     if (state.Stopped()) throw OperationCancelled();
     // Messages handled while a transfer waits may ask for another one on this object.
@@ -326,18 +313,17 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
         ~Idle() { busy = false; }
     } idle{state.busy};
 
-    Exchange answered;
     std::wstring address = url;
     for (int redirects = 0;; ++redirects) {
         const DWORD status = SendToAddress(state, address, answered);
         if (!IsRedirectStatus(status)) break;
-        const auto next = RedirectTarget(address, QueryHeader(answered.request->get(), WINHTTP_QUERY_LOCATION));
+        const auto next = RedirectTarget(address, answered.request->Header(WINHTTP_QUERY_LOCATION));
         if (!next || redirects == HttpConnection::kMaxRedirects) throw HttpError(http_text::StatusRefused(status, true, url));
         address = *next;
     }
     WinHttpRequest& request = *answered.request;
 
-    const int64_t length = ContentLength(request.get());
+    const int64_t length = request.AnnouncedLength();
     if (length > byteLimit) throw HttpBodyTooLarge(http_text::AnnouncedTooLarge(length, byteLimit, url));
     if (state.events.begin) state.events.begin(std::max<int64_t>(length, 0));
     try {
@@ -350,6 +336,17 @@ void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_
         throw;
     }
     if (state.events.end) state.events.end();
+}
+
+void Transfer(const std::shared_ptr<State> self, const std::wstring& url, int64_t byteLimit,
+              const HttpConnection::BodySink& sink) {
+    Exchange answered;
+    try {
+        TransferOver(answered, self, url, byteLimit, sink);
+    } catch (HttpError& error) {
+        error.WentThrough(answered.way);
+        throw;
+    }
 }
 
 }  // namespace

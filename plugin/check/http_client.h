@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/errors.h"
+#include "plugin/check/http_texts.h"
 
 namespace kelvane {
 
@@ -18,14 +20,14 @@ namespace kelvane {
 // cut short or larger than the request allows.
 class HttpError : public DisplayableError {
 public:
-    using DisplayableError::DisplayableError;
-};
+    explicit HttpError(std::wstring message, RequestFailure failure = {})
+        : DisplayableError(std::move(message)), failure_(failure) {}
 
-// No connection to the server, or to the proxy in the way: the next proxy of a script's list is
-// tried then.
-class HttpUnreachable : public HttpError {
-public:
-    using HttpError::HttpError;
+    const RequestFailure& failure() const noexcept { return failure_; }
+    void WentThrough(ProxyOrigin proxy) noexcept { failure_.proxy = proxy; }
+
+private:
+    RequestFailure failure_;
 };
 
 // An answer larger than the request allows: what it delivered before its limit is no body anyone

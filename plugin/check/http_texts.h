@@ -6,6 +6,28 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/check/proxy_rules.h"
+
+namespace kelvane {
+
+// What a failed request met, as far as the user can act on it.
+enum class FailureCause {
+    Unnamed,                // nothing to add to the failure itself
+    CannotConnect,          // no connection to the next hop: the proxy when there is one
+    ProxyWantsCredentials,  // 407, after the credentials the proxy may have, if any
+    CertificateRefused,
+    ErrorStatus,
+    TimedOut,
+};
+
+struct RequestFailure {
+    FailureCause cause = FailureCause::Unnamed;
+    ProxyOrigin proxy = ProxyOrigin::None;  // the way the failed request went
+    unsigned status = 0;                    // of ErrorStatus
+};
+
+}  // namespace kelvane
+
 namespace kelvane::http_text {
 
 // Why a request failed, before the operation and the system's error number.
@@ -56,5 +78,37 @@ inline std::wstring Busy(std::wstring_view url) { return L"別の通信の途中
 
 // The check ends with a line naming the setting, whatever is wrong with its text.
 inline constexpr wchar_t kProxyPortInvalid[] = L"プロキシのポート番号が正しくありません: ";
+
+// The line after a check's or a download's failure that says why, naming what the user can
+// change; empty when the cause has no words of its own (the failure line says it all).
+inline std::wstring CauseLine(const RequestFailure& failure) {
+    const bool throughProxy = failure.proxy != ProxyOrigin::None;
+    // An answer through a proxy may be the proxy's own.
+    const std::wstring answering = throughProxy ? L"サーバーまたはプロキシ" : L"サーバー";
+    switch (failure.cause) {
+    case FailureCause::CannotConnect:
+        switch (failure.proxy) {
+        case ProxyOrigin::Settings: return L"設定の「Proxy」のプロキシに接続できませんでした。";
+        case ProxyOrigin::SystemFixed: return L"Windowsのインターネット設定のプロキシに接続できませんでした。";
+        case ProxyOrigin::SystemScript:
+            return L"Windowsのインターネット設定の自動構成スクリプトが指定したプロキシに接続できませんでした。";
+        case ProxyOrigin::Detected: return L"自動検出で見つかったプロキシに接続できませんでした。";
+        case ProxyOrigin::None: break;
+        }
+        return {};
+    case FailureCause::ProxyWantsCredentials:
+        // The settings' password never goes to a proxy that detection found.
+        if (failure.proxy == ProxyOrigin::Detected)
+            return L"自動検出で見つかったプロキシが認証を求めています。設定の「User」と「Pass」はこのプロキシには送りません"
+                   L"(プロキシを設定の「Proxy」に入力すれば送ります)。";
+        if (throughProxy) return L"プロキシが認証を求めています。設定の「User」と「Pass」を確かめてください。";
+        return answering + L"がエラーを返しました (HTTP " + std::to_wstring(failure.status) + L")。";
+    case FailureCause::CertificateRefused: return L"サーバーの証明書が信頼できないため、接続しませんでした。";
+    case FailureCause::ErrorStatus: return answering + L"がエラーを返しました (HTTP " + std::to_wstring(failure.status) + L")。";
+    case FailureCause::TimedOut: return answering + L"から応答がありませんでした (タイムアウト)。";
+    case FailureCause::Unnamed: break;
+    }
+    return {};
+}
 
 }  // namespace kelvane::http_text

@@ -9,6 +9,7 @@
 #include "common/existing_file.h"
 #include "common/file_digest.h"
 #include "common/latin1.h"
+#include "common/message_pump.h"
 #include "common/process_start.h"
 #include "common/product_files.h"
 #include "common/updater_command_line.h"
@@ -22,7 +23,7 @@
 namespace kelvane {
 namespace {
 
-constexpr DWORD kPauseBeforeHandOffMs = 2000;
+constexpr unsigned kPauseBeforeHandOffMs = 2000;
 
 [[noreturn]] void ThrowNotSaved(const std::wstring& path) {
     const DWORD code = ::GetLastError();
@@ -92,16 +93,21 @@ private:
     bool kept_ = false;
 };
 
-// One attempt at the mirror the page's draw picked, its answer appended to the download.
-AttemptEnd TryMirror(HttpConnection& connection, const UpdateManifest& manifest, PartialDownload& download) {
+// One attempt at the mirror the page's draw picked, its answer appended to the download; a
+// failed request leaves what it met in failure.
+AttemptEnd TryMirror(HttpConnection& connection, const UpdateManifest& manifest, PartialDownload& download,
+                     RequestFailure& failure) {
+    failure = {};
     if (!HasUsableMirror(manifest)) return AttemptEnd::NoMirror;
     try {
         connection.GetToSink(manifest.B2EXEURL, kInstallerByteLimit,
                              [&download](const char* bytes, size_t count) { download.Append(bytes, count); });
         return AttemptEnd::Answered;
-    } catch (const HttpBodyTooLarge&) {
+    } catch (const HttpBodyTooLarge& error) {
+        failure = error.failure();
         return AttemptEnd::TooLarge;
-    } catch (const HttpError&) {
+    } catch (const HttpError& error) {
+        failure = error.failure();
         return AttemptEnd::Broken;
     }
 }
@@ -210,18 +216,20 @@ std::wstring CheckRun::DownloadInstaller() {
     std::wstring savedAs;
     for (int64_t failed = 0; download->Empty();) {
         if (failed > 0) window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
-        const AttemptEnd end = TryMirror(connection_, manifest_, *download);
+        RequestFailure failure;
+        const AttemptEnd end = TryMirror(connection_, manifest_, *download, failure);
         const AttemptVerdict verdict = JudgeAttempt(end, !download->Empty());
         if (!verdict.keepReceived) download->Discard();
         if (!download->Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
         if (!verdict.failed) break;
         if (DownloadGivenUp(failed, manifest_.Count, highestMirror)) {
-            EndDownloadFailed();
+            EndDownloadFailed(failure);
             return {};
         }
         ++failed;
         PickAnotherMirror();
         // A failed attempt that left part of a body ends the loop: the digest tells.
+        if (download->Empty()) PauseHandlingMessages(static_cast<unsigned>(RetryPauseMs(failed)), cancel_);
     }
     SavePage(savedAs, manifestText_);
     manifestText_.clear();
@@ -229,8 +237,9 @@ std::wstring CheckRun::DownloadInstaller() {
     return savedAs;
 }
 
-void CheckRun::EndDownloadFailed() {
+void CheckRun::EndDownloadFailed(const RequestFailure& failure) {
     window_.AppendStatusLine(check_text::kDownloadFailed);
+    SayWhy(failure);
     window_.ShowPlainDialog(check_text::kDownloadFailed);
     manifestText_.clear();
 }
@@ -246,8 +255,8 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
     window_.SetStageStyle(2, StageStyle::Plain, StageMark::Finished);
     window_.SetStageStyle(3, StageStyle::Bold, StageMark::Current);
     window_.SetStatusText(check_text::kInstalling);
-    LetMessagesThrough();
-    ::Sleep(kPauseBeforeHandOffMs);
+    // The user sees the last stage before the mail client closes; the window answers meanwhile.
+    PauseHandlingMessages(kPauseBeforeHandOffMs, cancel_);
     CheckPoint();
     window_.SetCheckEnabled(true);
     // The updater checks the installer again through a handle nobody may write: between this

@@ -31,16 +31,39 @@ std::wstring_view WithoutScheme(std::wstring_view entry) {
     return scheme == std::wstring_view::npos ? entry : entry.substr(scheme + 3);
 }
 
-// "*" stands for any run of characters, the empty one included.
+// "*" stands for any run of characters, the empty one included. Greedy with one step back: after
+// a mismatch only the latest "*" takes one more character, since what an earlier one took is
+// covered by the later one's run. Each character of the text is compared at most pattern-length
+// times, so a list entry crafted with many "*" cannot hold the window.
 bool Matches(std::wstring_view pattern, std::wstring_view text) {
-    if (pattern.empty()) return text.empty();
-    if (pattern.front() == L'*') {
-        for (size_t skip = 0; skip <= text.size(); ++skip)
-            if (Matches(pattern.substr(1), text.substr(skip))) return true;
-        return false;
+    size_t p = 0, t = 0;
+    size_t star = std::wstring_view::npos, starText = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            starText = t;
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (star != std::wstring_view::npos) {
+            p = star + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
     }
-    return !text.empty() && pattern.front() == text.front() && Matches(pattern.substr(1), text.substr(1));
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
 }
+
+// The names Windows sends past a fixed proxy without being told to. Only 127.0.0.1 of the 127/8
+// range: Windows leaves the rest of it to the list, and so do we.
+bool IsLoopback(std::wstring_view lowerHost) {
+    return lowerHost == L"localhost" || lowerHost == L"127.0.0.1" || lowerHost == L"::1" || lowerHost == L"[::1]";
+}
+
+constexpr std::wstring_view kLocalEntry = L"<local>";
+constexpr std::wstring_view kThroughProxyForLoopback = L"<-loopback>";
 
 }  // namespace
 
@@ -63,13 +86,23 @@ bool Bypassed(std::wstring_view bypassList, std::wstring_view host, unsigned por
     const std::wstring hostAndPort = lowerHost + L":" + std::to_wstring(port);
     for (const std::wstring_view entry : Entries(bypassList)) {
         const std::wstring pattern = Lower(WithoutScheme(entry));
-        if (pattern == L"<local>") {
+        if (pattern == kLocalEntry) {
+            // A name without a dot; an IPv6 literal has none either, but is no name.
             if (lowerHost.find(L'.') == std::wstring::npos && lowerHost.find(L':') == std::wstring::npos) return true;
+        } else if (pattern == kThroughProxyForLoopback) {
+            continue;
         } else if (Matches(pattern, lowerHost) || Matches(pattern, hostAndPort)) {
             return true;
         }
     }
     return false;
+}
+
+bool BypassesFixedProxy(std::wstring_view bypassList, std::wstring_view host, unsigned port) {
+    const bool loopbackThroughProxy = std::ranges::any_of(
+        Entries(bypassList), [](std::wstring_view entry) { return Lower(entry) == kThroughProxyForLoopback; });
+    if (!loopbackThroughProxy && IsLoopback(Lower(host))) return true;
+    return Bypassed(bypassList, host, port);
 }
 
 ProxyCredentials ProxyCredentialsFor(ProxyOrigin origin, bool settingsUserGiven) noexcept {

@@ -29,7 +29,14 @@ std::wstring ProxyForScheme(std::wstring_view proxyList, bool secure);
 // Whether the bypass list (entries split by ";", "," or blanks: host patterns with "*" as
 // wildcard, an optional scheme and port, and "<local>" for any host name without a dot) sends the
 // host (with its port) past the proxy.
+// "<-loopback>" names no host here.
 bool Bypassed(std::wstring_view bypassList, std::wstring_view host, unsigned port);
+
+// Whether the fixed proxy of the Internet settings is passed by: as Windows does, loopback
+// ("localhost", 127.0.0.1, ::1) goes direct unless the list says "<-loopback>", then the list.
+// The proxy box and a proxy script are not asked this: the box serves every address, and the
+// script sees each host and answers for it itself.
+bool BypassesFixedProxy(std::wstring_view bypassList, std::wstring_view host, unsigned port);
 
 // What a proxy that asks for credentials (407) gets.
 enum class ProxyCredentials {

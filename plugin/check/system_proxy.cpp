@@ -35,7 +35,7 @@ std::vector<ProxyRoute> SystemProxy::RoutesFor(const std::wstring& url, const st
         const auto found = AskScript(scriptUrl, scriptUrl, url, host, port, stopped);
         if (!found.empty()) return RoutesThrough(found, ProxyOrigin::SystemScript);
     }
-    if (Bypassed(TextOf(bypassText), host, port)) return {ProxyRoute{}};
+    if (BypassesFixedProxy(TextOf(bypassText), host, port)) return {ProxyRoute{}};
     return RoutesThrough({ProxyForScheme(TextOf(proxyText), secure)}, ProxyOrigin::SystemFixed);
 }
 

@@ -19,6 +19,7 @@
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_run.h"
+#include "plugin/check/http_texts.h"
 #include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/dialogs/message_dialogs.h"
 #include "plugin/settings/settings_file.h"
@@ -148,6 +149,10 @@ void CheckRun::EndIdle(const std::wstring& line) {
     window_.AppendStatusLine(line);
 }
 
+void CheckRun::SayWhy(const RequestFailure& failure) {
+    if (const std::wstring cause = http_text::CauseLine(failure); !cause.empty()) window_.AppendStatusLine(cause);
+}
+
 void CheckRun::ShowSettingsAgain() {
     window_.ShowStageDisplay(false);
     window_.ShowSettings(true);
@@ -162,8 +167,9 @@ bool CheckRun::FetchManifest() {
     std::wstring page;
     try {
         page = connection_.GetText(ManifestPageAddress());
-    } catch (const HttpError&) {
+    } catch (const HttpError& error) {
         EndIdle(check_text::kConnectionFailed);
+        SayWhy(error.failure());
         window_.StopKeepingHidden();
         return false;
     }

@@ -1,5 +1,7 @@
 #include "plugin/check/winhttp_request.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <utility>
 #include <vector>
 
@@ -16,32 +18,36 @@ constexpr wchar_t kAccept[] = L"text/html, */*";
 // A read that completes at once never waits, so messages are also handled at this pace.
 constexpr ULONGLONG kMessageIntervalMs = 50;
 
-const wchar_t* FailureReason(DWORD code) noexcept {
+struct FailureReason {
+    const wchar_t* text;
+    FailureCause cause;
+};
+
+FailureReason ReasonFor(DWORD code) noexcept {
     switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return http_text::kTimedOut;
+    case ERROR_WINHTTP_TIMEOUT: return {http_text::kTimedOut, FailureCause::TimedOut};
     case ERROR_WINHTTP_CANNOT_CONNECT:
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return http_text::kCannotConnect;
-    case ERROR_WINHTTP_REDIRECT_FAILED: return http_text::kTooManyRedirects;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return {http_text::kCannotConnect, FailureCause::CannotConnect};
+    case ERROR_WINHTTP_REDIRECT_FAILED: return {http_text::kTooManyRedirects, FailureCause::Unnamed};
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return http_text::kUntrustedCertificate;
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return http_text::kNoSecureChannel;
-    case ERROR_WINHTTP_CONNECTION_ERROR: return http_text::kConnectionLost;
-    case ERROR_WINHTTP_OPERATION_CANCELLED: return http_text::kCancelled;
-    default: return http_text::kFailed;
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return {http_text::kUntrustedCertificate, FailureCause::CertificateRefused};
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return {http_text::kNoSecureChannel, FailureCause::Unnamed};
+    case ERROR_WINHTTP_CONNECTION_ERROR: return {http_text::kConnectionLost, FailureCause::Unnamed};
+    case ERROR_WINHTTP_OPERATION_CANCELLED: return {http_text::kCancelled, FailureCause::Unnamed};
+    default: return {http_text::kFailed, FailureCause::Unnamed};
     }
 }
 
 }  // namespace
 
 [[noreturn]] void ThrowRequestError(const std::wstring& url, const wchar_t* operation, DWORD code) {
-    const std::wstring message = http_text::RequestFailed(FailureReason(code), operation, code, url);
-    if (code == ERROR_WINHTTP_CANNOT_CONNECT || code == ERROR_WINHTTP_NAME_NOT_RESOLVED) throw HttpUnreachable(message);
-    throw HttpError(message);
+    const FailureReason reason = ReasonFor(code);
+    throw HttpError(http_text::RequestFailed(reason.text, operation, code, url), {reason.cause});
 }
 
 [[noreturn]] void ThrowRequestLastError(const std::wstring& url, const wchar_t* operation) {
@@ -168,6 +174,23 @@ char* WinHttpRequest::Buffer(DWORD size) { return state_->Buffer(size); }
 
 void WinHttpRequest::SetOption(DWORD option, void* value, DWORD size, const wchar_t* what) {
     if (!::WinHttpSetOption(handle_, option, value, size)) ThrowRequestLastError(url_, what);
+}
+
+std::wstring WinHttpRequest::Header(DWORD query) const {
+    DWORD size = 0;
+    ::WinHttpQueryHeaders(handle_, query, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (!::WinHttpQueryHeaders(handle_, query, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size, WINHTTP_NO_HEADER_INDEX))
+        return {};
+    text.resize(size / sizeof(wchar_t));
+    return text;
+}
+
+int64_t WinHttpRequest::AnnouncedLength() const {
+    const std::wstring text = Header(WINHTTP_QUERY_CONTENT_LENGTH);
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), iswdigit)) return -1;
+    return std::stoll(text);
 }
 
 DWORD WinHttpRequest::Await(const wchar_t* operation, int timeoutMs) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,8 +17,8 @@ namespace kelvane {
 // Every request's, the proxy scripts' fetches included.
 inline constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
 
-// An HttpError for a failed operation on the address, with the reason the system's code gives;
-// an HttpUnreachable when no connection could be made.
+// An HttpError for a failed operation on the address, with the reason the system's code gives
+// and its cause.
 [[noreturn]] void ThrowRequestError(const std::wstring& url, const wchar_t* operation, DWORD code);
 // The same with the calling thread's last error.
 [[noreturn]] void ThrowRequestLastError(const std::wstring& url, const wchar_t* operation);
@@ -44,6 +45,11 @@ public:
 
     // Raises an HttpError naming the option when WinHTTP refuses it.
     void SetOption(DWORD option, void* value, DWORD size, const wchar_t* what);
+
+    // A header of the answer (a WINHTTP_QUERY_ value), empty when it has none.
+    std::wstring Header(DWORD query) const;
+    // The length the server announced, or -1 when it gave none.
+    int64_t AnnouncedLength() const;
 
     // Waits for the completion of the operation just started, handling window messages; returns
     // the byte count it reports. With a time-out, fails after that many milliseconds without news

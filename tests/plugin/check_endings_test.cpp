@@ -34,7 +34,8 @@ TEST_F(CheckEndings, AFailedFetchShowsTheSettingsAgainAndWritesNothing) {
     ExpectWindow(run, {.settingsShown = true,
                        .checkEnabled = true,
                        .stageShown = false,
-                       .status = kChecking + L"\r\nなんらかの原因で接続できませんでした。",
+                       .status = kChecking + L"\r\nなんらかの原因で接続できませんでした。\r\n"
+                                             L"サーバーがエラーを返しました (HTTP 404)。",
                        .windowShown = true});
     EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
     EXPECT_FALSE(fs::exists(AppPath() / L"Kelvane.ini"));
@@ -327,7 +328,8 @@ TEST_F(CheckEndings, ADeadMirrorIsTriedThreeTimesThenTheDownloadIsGivenUp) {
                  {.settingsShown = false,
                   .checkEnabled = false,
                   .stageLines = L"plain:finished,bold:current,plain:none,plain:none",
-                  .status = WidenLatin1(mirror) + L"をダウンロード中です。\r\nなんらかの問題でダウンロードできませんでした。"});
+                  .status = WidenLatin1(mirror) + L"をダウンロード中です。\r\nなんらかの問題でダウンロードできませんでした。\r\n"
+                                                  L"サーバーがエラーを返しました (HTTP 404)。"});
     EXPECT_EQ(served->RequestsFor("bk270.exe"), 3u);
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
 }

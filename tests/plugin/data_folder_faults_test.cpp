@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                             return key == "Proxy" ? std::string(5000, 'p') : key == "Port" ? std::string("8080") : std::string();
                         });
                     },
-                    false, L"なんらかの原因で接続できませんでした。"},
+                    // The failure's line, or after it the cause's, which names the proxy box.
+                    false, L"接続できませんでした。"},
         GarbageCase{"NothingButRandomBytes", [] { return ArbitraryBytes(64 * 1024); }, true, L""}),
     [](const ::testing::TestParamInfo<GarbageCase>& info) { return info.param.name; });
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "common/unique_handle.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/check_fixture.h"
+#include "tests/plugin/window_answer_probe.h"
 
 namespace kelvane::testing_host {
 namespace {
@@ -28,8 +30,11 @@ protected:
         const std::string next = "http://mirror1.example/," + served->Url(nextFile);
         ExpectPartOfTheInstallerRefused(DownloadFrom({Mirror("drop/", 0), next}, "1", {Answer(kPlainCaption, kOk)}));
         EXPECT_EQ(served->RequestsFor("bk270.exe"), 1u);
+        // The page that vouched for the part goes under the same name, never the next draw's.
+        EXPECT_TRUE(fs::exists(AppPath() / "bk270.exe.page.txt"));
         if (!nextFile.empty()) {
             EXPECT_FALSE(fs::exists(AppPath() / nextFile));
+            EXPECT_FALSE(fs::exists(AppPath() / (nextFile + ".page.txt")));
         }
     }
 };
@@ -64,6 +69,72 @@ TEST_F(Mirrors, APartThatBrokeOffKeepsItsMirrorsNameWhenTheNextDrawNamesAnotherF
 
 TEST_F(Mirrors, APartThatBrokeOffKeepsItsMirrorsNameWhenTheNextDrawHasNoUsableName) {
     ExpectBrokenOffPartKeptUnderItsMirrorsName("");
+}
+
+// Between attempts the download pauses 1 s, then 2 s, and before the hand-off 2 s: all the while
+// the host's window answers another program's messages at once.
+TEST_F(Mirrors, TheWindowAnswersDuringThePausesBetweenAttemptsAndBeforeTheHandOff) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sites;
+        std::wstring draws;
+        std::vector<std::wstring> answers;
+        std::vector<ULONGLONG> pausesMs;  // before each attempt after the first
+        bool handsOff;
+    } const cases[] = {
+        {"three 504s", {Mirror("status/504/")}, L"", {kGiveUp}, {1000, 2000}, false},
+        {"a 503, then a mirror that serves",
+         {Mirror("status/503/", 0), Mirror("", 1)},
+         std::to_wstring(DrawForMirror(0, 1)) + L"," + std::to_wstring(DrawForMirror(1, 1)),
+         {},
+         {1000},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::SetEnvironmentVariableW(L"KELVANE_TEST_DRAWS", c.draws.empty() ? nullptr : c.draws.c_str());
+        // When each attempt reached the server, as another thread sees the server's log grow.
+        std::vector<ULONGLONG> arrivals;
+        std::atomic<bool> done{false};
+        std::thread watcher([&, seen = served->RequestsFor("bk270.exe")]() mutable {
+            for (; !done; ::Sleep(10)) {
+                const size_t now = served->RequestsFor("bk270.exe");
+                for (; seen < now; ++seen) arrivals.push_back(::GetTickCount64());
+            }
+        });
+        HostRun run;
+        std::vector<WindowAnswerProbe::Answer> answers;
+        {
+            const WindowAnswerProbe probe(sandbox->Root());
+            run = DownloadFrom(c.sites, c.sites.size() == 1 ? "0" : "1", c.answers);
+            answers = probe.Answers();
+        }
+        done = true;
+        watcher.join();
+
+        EXPECT_FALSE(run.Has({L"watchdog"})) << run.Text();
+        ASSERT_EQ(arrivals.size(), c.pausesMs.size() + 1) << run.Text();
+        for (size_t i = 0; i < c.pausesMs.size(); ++i) {
+            const ULONGLONG gap = arrivals[i + 1] - arrivals[i];
+            EXPECT_GE(gap + 50, c.pausesMs[i]) << "pause " << i;
+            EXPECT_LT(gap, c.pausesMs[i] + 1500) << "pause " << i;
+            // Asked all through the pause, and answered at once each time.
+            size_t asked = 0;
+            for (const auto& answer : answers) {
+                if (answer.askedAt < arrivals[i] || answer.askedAt >= arrivals[i + 1]) continue;
+                ++asked;
+                EXPECT_LT(answer.tookMs, 250u) << "pause " << i << ", " << answer.askedAt - arrivals[i] << " ms in";
+            }
+            EXPECT_GE(asked, c.pausesMs[i] / 100) << "pause " << i;
+        }
+        if (c.handsOff) {
+            // The installer is small: the pause before the hand-off follows its request at once.
+            for (const auto& answer : answers)
+                if (answer.askedAt >= arrivals.back() && answer.askedAt < arrivals.back() + 2000)
+                    EXPECT_LT(answer.tookMs, 250u) << "before the hand-off, " << answer.askedAt - arrivals.back() << " ms in";
+        }
+    }
+    EXPECT_FALSE(UpdaterCommandLine().empty());
 }
 
 TEST_F(Mirrors, AMirrorThatFallsSilentFailsTheAttemptAfterAMinute) {
@@ -158,6 +229,17 @@ TEST_F(HostClosing, DuringASlowTransferEndsTheCheckAndLeavesNoPartialFile) {
     Publish(page);
     CloseWhen({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes),
                L"awaittext\t" + std::to_wstring(Memo1) + L"\tをダウンロード中です。", L"wait\t500"});
+    EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
+}
+
+TEST_F(HostClosing, DuringThePauseBeforeARetryEndsTheCheckWithoutAnotherAttempt) {
+    ManifestPage page = NewerHostPage();
+    page.sites = {"r," + served->Url("bk270.exe", "status/503/")};
+    Publish(page);
+    // The 503 comes at once, so the close falls inside the first pause of a second.
+    CloseWhen({Answer(kReleaseNotesCaption, kNo), Answer(kInstallCaption, kYes),
+               L"awaittext\t" + std::to_wstring(Memo1) + L"\tをダウンロード中です。", L"wait\t300"});
+    EXPECT_EQ(served->RequestsFor("bk270.exe"), 1u);
     EXPECT_EQ(FilesInAppPath(), (std::vector<std::wstring>{L"Kelvane.ini", L"Kelvanew.exe"}));
 }
 

@@ -20,6 +20,7 @@ using ::testing::StartsWith;
 constexpr char kPage[] = "ver/kelvane.html";
 const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kConnectionFailed = L"なんらかの原因で接続できませんでした。";
+constexpr wchar_t kTimedOut[] = L"サーバーから応答がありませんでした (タイムアウト)。";
 
 class PageServerFaults : public CheckTest {
 protected:
@@ -33,12 +34,13 @@ protected:
 
     void ServePageFrom(const std::wstring& address) { ::SetEnvironmentVariableW(L"KELVANE_TEST_MANIFEST_URL", address.c_str()); }
 
-    void ExpectConnectionFailed(const HostRun& run) {
+    // The failure's line, and after it the line that names the cause when there is one.
+    void ExpectConnectionFailed(const HostRun& run, const std::wstring& cause) {
         EXPECT_TRUE(AnsweredDialogs(run).empty()) << run.Text();
         ExpectWindow(run, {.settingsShown = true,
                            .checkEnabled = true,
                            .stageShown = false,
-                           .status = kChecking + L"\r\n" + kConnectionFailed,
+                           .status = kChecking + L"\r\n" + kConnectionFailed + (cause.empty() ? L"" : L"\r\n" + cause),
                            .windowShown = true});
     }
 
@@ -57,6 +59,7 @@ struct FetchFaultCase {
     std::wstring (*address)(const ServedFolder& served);
     size_t pageBytes;       // the page grown to this size with a comment; 0: as published
     ULONGLONG readTimeOut;  // the check's read time-out is what ends it: it lasts at least this
+    const wchar_t* cause;   // the line after the failure's; empty for none
 };
 
 class FetchFault : public PageServerFaults, public ::testing::WithParamInterface<FetchFaultCase> {};
@@ -70,7 +73,7 @@ TEST_P(FetchFault, EndsAsAFailedFetchHavingWrittenNothing) {
     const HostRun run = RunMenuCheck({});
     const ULONGLONG elapsed = ::GetTickCount64() - start;
 
-    ExpectConnectionFailed(run);
+    ExpectConnectionFailed(run, GetParam().cause);
     ExpectNothingWritten();
     EXPECT_GE(elapsed, GetParam().readTimeOut);
     // Nothing waits past the read time-out: only the host's start and the check's own steps add to it.
@@ -82,18 +85,22 @@ std::wstring Misbehaving(const ServedFolder& served, const char* misbehaviour) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FetchFault,
     ::testing::Values(
+        // Without a proxy, a server nobody runs has no cause of its own to name.
         FetchFaultCase{"NobodyListens", [](const ServedFolder&) { return std::wstring(L"http://127.0.0.1:1/ver/kelvane.html"); },
-                       0, 0},
-        FetchFaultCase{"ServerError", [](const ServedFolder& s) { return Misbehaving(s, "status/500/"); }, 0, 0},
-        FetchFaultCase{"EndlessRedirects", [](const ServedFolder& s) { return Misbehaving(s, "redirect/100000/"); }, 0, 0},
+                       0, 0, L""},
+        FetchFaultCase{"ServerError", [](const ServedFolder& s) { return Misbehaving(s, "status/500/"); }, 0, 0,
+                       L"サーバーがエラーを返しました (HTTP 500)。"},
+        FetchFaultCase{"GatewayTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "status/504/"); }, 0, 0,
+                       L"サーバーがエラーを返しました (HTTP 504)。"},
+        FetchFaultCase{"EndlessRedirects", [](const ServedFolder& s) { return Misbehaving(s, "redirect/100000/"); }, 0, 0, L""},
         FetchFaultCase{"HeadersPastTheReadTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "delay/12500/"); }, 0,
-                       10000},
+                       10000, kTimedOut},
         FetchFaultCase{"BodyStalledPastTheReadTimeOut", [](const ServedFolder& s) { return Misbehaving(s, "stall/12500/"); }, 0,
-                       10000},
-        FetchFaultCase{"ClosedMidPage", [](const ServedFolder& s) { return Misbehaving(s, "drop/"); }, 0, 0},
-        FetchFaultCase{"PageOverOneMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, (size_t{1} << 20) + 1, 0},
-        FetchFaultCase{"PageOfSeveralMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, size_t{6} << 20, 0},
-        FetchFaultCase{"EndlessPage", [](const ServedFolder& s) { return Misbehaving(s, "endless/"); }, 0, 0}),
+                       10000, kTimedOut},
+        FetchFaultCase{"ClosedMidPage", [](const ServedFolder& s) { return Misbehaving(s, "drop/"); }, 0, 0, L""},
+        FetchFaultCase{"PageOverOneMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, (size_t{1} << 20) + 1, 0, L""},
+        FetchFaultCase{"PageOfSeveralMiB", [](const ServedFolder& s) { return Misbehaving(s, ""); }, size_t{6} << 20, 0, L""},
+        FetchFaultCase{"EndlessPage", [](const ServedFolder& s) { return Misbehaving(s, "endless/"); }, 0, 0, L""}),
     [](const ::testing::TestParamInfo<FetchFaultCase>& info) { return info.param.name; });
 
 // ---- Junk fetched fine: one line, the window idle ------------------------------------------------
@@ -153,7 +160,12 @@ struct ProxyCase {
     std::wstring user;      // "*": the proxy's own
     std::wstring password;  // "*": the proxy's own
     bool fetched;
+    std::wstring cause;  // the line after the failure's
 };
+
+const std::wstring kProxyWantsCredentials = L"プロキシが認証を求めています。設定の「User」と「Pass」を確かめてください。";
+// tinyproxy (1.11) refuses wrong credentials with 401, as a server would, not with a second 407.
+const std::wstring kProxyRefusedAs401 = L"サーバーまたはプロキシがエラーを返しました (HTTP 401)。";
 
 class ProxyCredentials : public PageServerFaults, public ::testing::WithParamInterface<ProxyCase> {};
 
@@ -168,18 +180,26 @@ TEST_P(ProxyCredentials, OnlyThoseTheProxyWantsFetchThePage) {
                            .status = L"最新VerのBecky!(2.65)であろうと思われます。\r\n"
                                      L"KelvaneはBecky!の新しい更新がないか定期的に確認します。"});
     } else {
-        ExpectConnectionFailed(run);
+        ExpectConnectionFailed(run, GetParam().cause);
     }
     EXPECT_EQ(served->RequestsFor(kPage), GetParam().fetched ? 1u : 0u);
     ExpectNothingWritten();
 }
 
 INSTANTIATE_TEST_SUITE_P(Credentials, ProxyCredentials,
-                         ::testing::Values(ProxyCase{"TheProxysOwn", L"*", L"*", true},
-                                           ProxyCase{"AnotherPassword", L"*", L"not-the-password", false},
-                                           ProxyCase{"AnotherUser", L"somebody", L"*", false},
-                                           ProxyCase{"None", L"", L"", false}),
+                         ::testing::Values(ProxyCase{"TheProxysOwn", L"*", L"*", true, L""},
+                                           ProxyCase{"AnotherPassword", L"*", L"not-the-password", false, kProxyRefusedAs401},
+                                           ProxyCase{"AnotherUser", L"somebody", L"*", false, kProxyRefusedAs401},
+                                           ProxyCase{"None", L"", L"", false, kProxyWantsCredentials}),
                          [](const ::testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
+
+TEST_F(PageServerFaults, AProxyInTheBoxThatNobodyRunsIsNamed) {
+    PublishUpToDatePage();
+    const HostRun run = Run({SetText(LabeledEdit1, L"localhost"), SetText(LabeledEdit2, L"1"),
+                             std::wstring(L"menu\t") + kCheckCommand, L"settle", L"dump", L"close"});
+    ExpectConnectionFailed(run, L"設定の「Proxy」のプロキシに接続できませんでした。");
+    ExpectNothingWritten();
+}
 
 }  // namespace
 }  // namespace kelvane::testing_host

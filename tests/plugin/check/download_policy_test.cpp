@@ -69,5 +69,18 @@ TEST(DownloadPolicy, GivesUpAfterTheMirrorsThePageCanOfferPlusTwoRetries) {
     }
 }
 
+TEST(DownloadPolicy, RetriesPauseOneTwoFourSecondsAndTenAtMostInAll) {
+    const struct {
+        int64_t failedSoFar;
+        int pauseMs;
+    } rows[] = {{1, 1000}, {2, 2000}, {3, 4000}, {4, 3000}, {5, 0}, {6, 0}, {int64_t{1} << 40, 0}};
+    for (const auto& row : rows) EXPECT_EQ(RetryPauseMs(row.failedSoFar), row.pauseMs) << row.failedSoFar;
+
+    // However many mirrors a page names.
+    int total = 0;
+    for (int64_t failed = 1; failed <= 1000; ++failed) total += RetryPauseMs(failed);
+    EXPECT_EQ(total, kRetryPausesTotalMs);
+}
+
 }  // namespace
 }  // namespace kelvane

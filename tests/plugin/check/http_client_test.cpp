@@ -64,8 +64,13 @@ TEST_F(HttpConnectionTest, FollowsFifteenRedirectsAndFailsOnTheSixteenth) {
     EXPECT_THROW(connection.GetText(ServerUrl(L"/redirect/16/page.html")), HttpError);
 }
 
-TEST_F(HttpConnectionTest, CarriesACookieAcrossARedirect) {
-    EXPECT_THAT(NarrowLatin1(connection.GetText(ServerUrl(L"/setcookie/needcookie/page.html"))), HasSubstr("Kelvane test page"));
+// A cookie store would carry what one host set to another on a redirect, and to later requests.
+TEST_F(HttpConnectionTest, NeverSendsBackACookieThePageSet) {
+    EXPECT_THAT(NarrowLatin1(connection.GetText(ServerUrl(L"/setcookie/echo"))), Not(HasSubstr("Cookie")));
+    EXPECT_THAT(Echo(connection), Not(HasSubstr("Cookie")));
+    EXPECT_THROW(connection.GetText(ServerUrl(L"/setcookie/needcookie/page.html")), HttpError);
+    UseProxy(connection, EnvironmentVariable(L"KELVANE_TEST_PROXY_PASSWORD"));
+    EXPECT_THAT(NarrowLatin1(connection.GetText(ServerUrl(L"/setcookie/echo"))), Not(HasSubstr("Cookie")));
 }
 
 TEST_F(HttpConnectionTest, FailsOnErrorStatusBadAddressAndNoServer) {

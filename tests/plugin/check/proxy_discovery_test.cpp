@@ -75,7 +75,7 @@ TEST_F(ProxyDiscoveryTest, AScriptOrDetectionThatKeepsTheCheckWaitingGivesWayToT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::WriteInternetSettings(c.flags, c.proxy, L"", c.script);
+        testing::WriteInternetSettings(c.flags, c.proxy, testing::kLoopbackThroughProxy, c.script);
         connection.ApplyCheckSettings(L"", L"", L"", L"");
         const size_t scriptRequestsBefore = c.scriptTarget.empty() ? 0 : RequestsFor(c.scriptTarget);
         const Fetched first = FetchWatched();

@@ -29,10 +29,27 @@ TEST(RedirectTarget, ResolvesEveryFormOfLocationAgainstTheAnsweringAddress) {
     EXPECT_EQ(RedirectTarget(L"http://127.0.0.1:8080/a/b", L"/c"), L"http://127.0.0.1:8080/c");
 }
 
-TEST(RedirectTarget, NeverStepsDownFromHttpsToHttp) {
-    EXPECT_EQ(RedirectTarget(L"https://www.example.org/a", L"http://www.example.org/b"), std::nullopt);
-    EXPECT_EQ(RedirectTarget(L"https://www.example.org/a", L"//dl.example.org/b"), L"https://dl.example.org/b");
-    EXPECT_EQ(RedirectTarget(L"http://www.example.org/a", L"https://www.example.org/b"), L"https://www.example.org/b");
+TEST(RedirectTarget, NeverStepsDownFromHttpsToHttpHoweverTheSchemesAreWritten) {
+    const struct {
+        const wchar_t* from;
+        const wchar_t* location;
+        std::optional<std::wstring> target;
+    } cases[] = {
+        {L"https://www.example.org/a", L"http://www.example.org/b", std::nullopt},
+        // Schemes are case-insensitive: a mirror written "HTTPS://" is as secure as any.
+        {L"https://www.example.org/a", L"HTTP://www.example.org/b", std::nullopt},
+        {L"HTTPS://www.example.org/a", L"http://www.example.org/b", std::nullopt},
+        {L"HttpS://www.example.org/a", L"hTTp://www.example.org/b", std::nullopt},
+        {L"https://www.example.org/a", L"//dl.example.org/b", L"https://dl.example.org/b"},
+        {L"HTTPS://www.example.org/a", L"//dl.example.org/b", L"https://dl.example.org/b"},
+        {L"HTTPS://www.example.org/a", L"HTTPS://dl.example.org/b", L"HTTPS://dl.example.org/b"},
+        {L"http://www.example.org/a", L"https://www.example.org/b", L"https://www.example.org/b"},
+        {L"HTTP://www.example.org/a", L"https://www.example.org/b", L"https://www.example.org/b"},
+        {L"HTTP://www.example.org/a", L"http://www.example.org/b", L"http://www.example.org/b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RedirectTarget(c.from, c.location), c.target)
+            << testing::PrintToString(std::wstring(c.from)) << " -> " << testing::PrintToString(std::wstring(c.location));
 }
 
 TEST(RedirectTarget, TheStatusesThatRedirect) {

@@ -34,6 +34,7 @@ constexpr DWORD kDirect = testing::kDirect, kFixedProxy = testing::kFixedProxy, 
 std::wstring OpenProxy() { return L"localhost:" + EnvironmentVariable(L"KELVANE_TEST_OPEN_PROXY_PORT"); }
 std::wstring AuthProxy() { return L"localhost:" + EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"); }
 constexpr wchar_t kNobodyListens[] = L"localhost:1";
+using testing::kLoopbackThroughProxy;
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
@@ -71,10 +72,14 @@ TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
         std::wstring proxy, bypass, script, url;
         bool throughProxy;
     } const cases[] = {
-        {"fixed proxy", kDirect | kFixedProxy, OpenProxy(), L"", L"", server, true},
-        {"bypass list naming loopback", kDirect | kFixedProxy, OpenProxy(), L"127.*", L"", server, false},
-        {"bypass list <local>, a name without a dot", kDirect | kFixedProxy, OpenProxy(), L"<local>", L"", byName, false},
-        {"bypass list <local>, an address", kDirect | kFixedProxy, OpenProxy(), L"<local>", L"", server, true},
+        // The test servers all live on loopback, which the fixed proxy serves only when told to.
+        {"fixed proxy", kDirect | kFixedProxy, OpenProxy(), kLoopbackThroughProxy, L"", server, true},
+        {"fixed proxy, loopback address direct", kDirect | kFixedProxy, OpenProxy(), L"", L"", server, false},
+        {"fixed proxy, localhost direct", kDirect | kFixedProxy, OpenProxy(), L"*.example.org", L"", byName, false},
+        {"bypass list naming loopback", kDirect | kFixedProxy, OpenProxy(), L"<-loopback>;127.*", L"", server, false},
+        {"bypass list <local>, a name without a dot", kDirect | kFixedProxy, OpenProxy(), L"<-loopback>;<local>", L"", byName,
+         false},
+        {"bypass list <local>, an address", kDirect | kFixedProxy, OpenProxy(), L"<-loopback> <local>", L"", server, true},
         {"script choosing the proxy", kDirect | kScript, L"", L"", script, server, true},
         {"script choosing DIRECT", kDirect | kScript, L"", L"", script, byName, false},
         {"script: a redirect from DIRECT to the proxy", kDirect | kScript, L"", L"", script,
@@ -83,8 +88,8 @@ TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
          ServerUrl(L"/relocate/localhost/echo"), false},
         {"script nobody serves", kDirect | kScript, L"", L"", L"http://127.0.0.1:1/proxy.pac", server, false},
         {"script missing", kDirect | kScript, L"", L"", ServerUrl(L"/missing.pac"), server, false},
-        {"script failing, fixed proxy after it", kDirect | kScript | kFixedProxy, OpenProxy(), L"", ServerUrl(L"/missing.pac"),
-         server, true},
+        {"script failing, fixed proxy after it", kDirect | kScript | kFixedProxy, OpenProxy(), kLoopbackThroughProxy,
+         ServerUrl(L"/missing.pac"), server, true},
         {"detection finding nothing", kDirect | kDetect, L"", L"", L"", server, false},
         {"no proxy", kDirect, OpenProxy(), L"", L"", server, false},
     };
@@ -118,7 +123,7 @@ TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteInternetSettings(kDirect | kFixedProxy, c.systemProxy);
+        WriteInternetSettings(kDirect | kFixedProxy, c.systemProxy, kLoopbackThroughProxy);
         connection.ApplyCheckSettings(c.settingsHost,
                                       c.settingsHost.empty() ? L"" : EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"),
                                       c.settingsUser, c.settingsPassword);
@@ -233,14 +238,15 @@ protected:
 
 TEST_F(TlsTest, AServerOfferingOnlyTls12IsReached) { EXPECT_EQ(connection.GetText(Page(L"KELVANE_TEST_TLS12_PORT")), kPage); }
 
+// WinHTTP takes a proxy named like the server for no proxy at all: the proxy by its address, the
+// page by its name.
 TEST_F(TlsTest, HttpsGoesThroughTheSystemsProxy) {
     // The proxy is in the way: one nobody runs ends the request.
-    WriteInternetSettings(kDirect | kFixedProxy, kNobodyListens);
+    WriteInternetSettings(kDirect | kFixedProxy, L"127.0.0.1:1", kLoopbackThroughProxy);
     EXPECT_THROW(connection.GetText(Page(L"KELVANE_TEST_TLS12_PORT")), HttpError);
-    // Wine's WinHTTP (8.0) starts TLS with the proxy itself, without asking it for a tunnel
-    // (CONNECT): docs/windows-checks.md.
-    if (UnderWine()) GTEST_SKIP() << "no CONNECT through a proxy in Wine's WinHTTP";
-    WriteInternetSettings(kDirect | kFixedProxy, OpenProxy());
+    // Through a proxy that runs, the page arrives: only a tunnel (CONNECT) brings it.
+    WriteInternetSettings(kDirect | kFixedProxy, L"127.0.0.1:" + EnvironmentVariable(L"KELVANE_TEST_OPEN_PROXY_PORT"),
+                          kLoopbackThroughProxy);
     EXPECT_EQ(connection.GetText(Page(L"KELVANE_TEST_TLS12_PORT")), kPage);
 }
 
