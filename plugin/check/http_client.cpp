@@ -131,8 +131,9 @@ std::wstring WithoutLineBreaks(std::wstring text) {
 }
 
 // TLS 1.2 and 1.3: without being asked, Windows 7's and 8.0's WinHTTP speak TLS 1.0 at most,
-// which servers refuse today. A system that does not know TLS 1.3 refuses the whole set; one
-// without TLS 1.2 in WinHTTP (Windows 7 without its update) keeps its own default.
+// which servers refuse today; asked, Windows 7 SP1 speaks TLS 1.2 with or without the update that
+// changes that default. A system that does not know TLS 1.3 refuses the whole set; one whose
+// WinHTTP knows no TLS 1.2 either keeps its own default.
 void RequireModernTls(HINTERNET session) {
     for (DWORD protocols : {DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3},
                             DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2}}) {
@@ -170,7 +171,8 @@ void PrepareRequest(WinHttpRequest& request, const State& state, const ProxyRout
     // The read time-out is ours (Await). WinHTTP's own defaults would cut a download that may wait
     // longer; its limit trails ours instead, and without ours there is none.
     const int receiveMs = state.readTimeoutMs > 0 ? state.readTimeoutMs + kBackstopMarginMs : -1;
-    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs)) ThrowRequestLastError(url, L"WinHttpSetTimeouts");
+    if (!::WinHttpSetTimeouts(request.get(), 0, kConnectTimeoutMs, -1, receiveMs))
+        ThrowRequestLastError(url, L"WinHttpSetTimeouts");
     DWORD responseMs = static_cast<DWORD>(receiveMs);
     request.SetOption(WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs,
                       L"WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT");
@@ -217,7 +219,8 @@ DWORD SendRequest(WinHttpRequest& request, const State& state, const ProxyRoute&
 // which never blocks, and only then asks for more, which WinHTTP reads on its own threads.
 class BodyReader {
 public:
-    BodyReader(WinHttpRequest& request, const State& state, const std::wstring& url) : request_(request), state_(state), url_(url) {}
+    BodyReader(WinHttpRequest& request, const State& state, const std::wstring& url)
+        : request_(request), state_(state), url_(url) {}
 
     // The bytes WinHTTP holds, waiting for some when it holds none; 0 at the end of the body.
     DWORD Held() {

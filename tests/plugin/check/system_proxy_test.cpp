@@ -102,7 +102,8 @@ TEST_F(SystemProxyTest, TheSystemsProxyServesEachAddressAsItsSettingsSay) {
 }
 
 TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesFirst) {
-    const std::wstring user = EnvironmentVariable(L"KELVANE_TEST_PROXY_USER"), password = EnvironmentVariable(L"KELVANE_TEST_PROXY_PASSWORD");
+    const std::wstring user = EnvironmentVariable(L"KELVANE_TEST_PROXY_USER"),
+                       password = EnvironmentVariable(L"KELVANE_TEST_PROXY_PASSWORD");
     struct Case {
         const char* what;
         std::wstring systemProxy, settingsHost, settingsUser, settingsPassword;
@@ -117,7 +118,8 @@ TEST_F(SystemProxyTest, CredentialsGoToTheProxyThatAsksAndTheSettingsProxyComesF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteInternetSettings(kDirect | kFixedProxy, c.systemProxy);
-        connection.ApplyCheckSettings(c.settingsHost, c.settingsHost.empty() ? L"" : EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"),
+        connection.ApplyCheckSettings(c.settingsHost,
+                                      c.settingsHost.empty() ? L"" : EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"),
                                       c.settingsUser, c.settingsPassword);
         if (c.reached) {
             EXPECT_THAT(Echo(connection), HasSubstr("kelvane-test-proxy"));
@@ -144,11 +146,27 @@ protected:
         CertCloseStore(roots, 0);
     }
 
-    static std::wstring Page(const wchar_t* portVariable) { return L"https://localhost:" + EnvironmentVariable(portVariable) + L"/page.html"; }
+    static std::wstring Page(const wchar_t* portVariable) {
+        return L"https://localhost:" + EnvironmentVariable(portVariable) + L"/page.html";
+    }
     static constexpr wchar_t kPage[] = L"<html><body>Kelvane test page</body></html>\n";
 };
 
 TEST_F(TlsTest, AServerOfferingOnlyTls12IsReached) { EXPECT_EQ(connection.GetText(Page(L"KELVANE_TEST_TLS12_PORT")), kPage); }
+
+// Servers that keep to one TLS 1.2 suite that Windows 7's Schannel has (it lacks ECDHE-RSA with
+// AES-GCM): the program's own protocol settings reach them. That Windows 7 itself does, only
+// Windows 7 shows (docs/windows-checks.md).
+TEST_F(TlsTest, ServersKeepingToASuiteWindows7HasAreReached) {
+    for (const wchar_t* server : {L"KELVANE_TEST_TLS12_ECDHE_CBC_PORT", L"KELVANE_TEST_TLS12_RSA_GCM_PORT"}) {
+        SCOPED_TRACE(ToUtf8(server));
+        try {
+            EXPECT_EQ(connection.GetText(Page(server)), kPage);
+        } catch (const HttpError& error) {
+            ADD_FAILURE() << ToUtf8(error.message());
+        }
+    }
+}
 
 TEST_F(TlsTest, HttpsGoesThroughTheSystemsProxy) {
     // The proxy is in the way: one nobody runs ends the request.
