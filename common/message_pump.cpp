@@ -17,4 +17,13 @@ bool HandlePendingMessages() {
     return true;
 }
 
+bool WaitHandlingMessages(unsigned long ms) {
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (!HandlePendingMessages()) return false;
+    }
+    return HandlePendingMessages();
+}
+
 }  // namespace kelvane
