@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/cng_handles.h"
+#include "common/held_file_access.h"
 #include "common/message_pump.h"
 #include "common/unique_handle.h"
 #include "common/win32_error.h"
@@ -104,8 +105,9 @@ std::vector<std::wstring> FileDigests(const std::wstring& path, std::span<const 
                                       const CancelSignal* cancel) {
     // Nobody may write while it is read; another reader (a second host of the user's checking
     // the same installer) may.
-    const UniqueFile file(
-        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A file held for a moment (a scanner looking at a fresh download) is waited for.
+    const UniqueFile file = OpenFileWhenFree(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                             pump ? PumpingPause(cancel) : HeldFilePause(SleepingPause));
     if (!file) throw Win32Error(L"CreateFileW");
     if (!pump) return DigestsToEnd(file.get(), algorithms, [](std::span<const BYTE>) {});
     MessagePass messages(cancel);

@@ -18,7 +18,8 @@ inline constexpr size_t kDigestBlockSize = 16384;
 
 // The MD5 digest text of the file, read in blocks of kDigestBlockSize through one fixed buffer.
 // The file is opened with shared reading only: other readers may open it meanwhile, nobody may
-// write to it, and the open fails while another handle may write to it or shares no reading.
+// write to it, and the open fails while another handle may write to it or shares no reading;
+// such a hold is waited for up to 2 s (held_file.h), sleeping, or with pump handling messages.
 // Raises a Win32Error when the file cannot be opened or a read fails.
 //
 // With pump, the window messages pending for the calling thread are handled after the first

@@ -2,15 +2,10 @@
 
 #include <windows.h>
 
-#include <cwchar>
-
-#include "common/code_page_text.h"
 #include "common/win32_error.h"
 
 namespace kelvane {
 namespace {
-
-constexpr DWORD kModulePathCapacity = 260;
 
 HMODULE ModuleOfThisCode(DWORD flags) noexcept {
     HMODULE module = nullptr;
@@ -18,12 +13,10 @@ HMODULE ModuleOfThisCode(DWORD flags) noexcept {
     return module;
 }
 
-}  // namespace
-
-std::wstring ProcessExecutablePath() {
+std::wstring ModuleFileName(HMODULE module) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) throw Win32Error(L"GetModuleFileNameW");
         if (length < path.size()) {
             path.resize(length);
@@ -33,13 +26,12 @@ std::wstring ProcessExecutablePath() {
     }
 }
 
+}  // namespace
+
+std::wstring ProcessExecutablePath() { return ModuleFileName(nullptr); }
+
 void PinThisModule() noexcept { ModuleOfThisCode(GET_MODULE_HANDLE_EX_FLAG_PIN); }
 
-std::wstring GetModulePath() {
-    const HMODULE module = ModuleOfThisCode(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT);
-    wchar_t buffer[kModulePathCapacity] = {};
-    ::GetModuleFileNameW(module, buffer, kModulePathCapacity);
-    return ToWide(ToCodePage(std::wstring(buffer, ::wcsnlen(buffer, kModulePathCapacity)), CP_ACP), CP_ACP);
-}
+std::wstring GetModulePath() { return ModuleFileName(ModuleOfThisCode(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)); }
 
 }  // namespace kelvane

@@ -11,8 +11,8 @@ namespace kelvane {
 std::wstring ProcessExecutablePath();
 
 // Full path of the module that contains this code (the plug-in library, not the host's
-// executable), passed through the ANSI code page as the callers take it: characters that the
-// code page cannot represent come back as "?"; at most 260 characters.
+// executable), however long and whatever characters its folders' names hold. Raises a
+// Win32Error.
 std::wstring GetModulePath();
 
 // Keeps the module that contains this code mapped until the process ends, whatever FreeLibrary

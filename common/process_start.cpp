@@ -29,24 +29,55 @@ UniqueHandleObject RunElevated(HWND owner, const std::wstring& program, const st
     return UniqueHandleObject(record.hProcess);
 }
 
+namespace {
+
+// CreateProcessW as StartProgram describes it; false when nothing started.
+bool CreateProgramProcess(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
+                          DWORD creationFlags, const std::wstring* environment, PROCESS_INFORMATION& started) {
+    // CreateProcessW may write into the command line it is given.
+    std::wstring commandLine = L"\"" + program + L"\"" + (parameters.empty() ? L"" : L" " + parameters);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    void* block = environment ? const_cast<wchar_t*>(environment->c_str()) : nullptr;
+    if (environment) creationFlags |= CREATE_UNICODE_ENVIRONMENT;
+    return ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, block,
+                            workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started);
+}
+
+}  // namespace
+
 UniqueHandleObject StartProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
                                 DWORD creationFlags, const std::wstring* environment) noexcept {
     try {
-        // CreateProcessW may write into the command line it is given.
-        std::wstring commandLine = L"\"" + program + L"\"" + (parameters.empty() ? L"" : L" " + parameters);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
-        void* block = environment ? const_cast<wchar_t*>(environment->c_str()) : nullptr;
-        if (environment) creationFlags |= CREATE_UNICODE_ENVIRONMENT;
-        if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, block,
-                              workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
-            return {};
+        if (!CreateProgramProcess(program, parameters, workingFolder, creationFlags, environment, started)) return {};
         ::CloseHandle(started.hThread);
         return UniqueHandleObject(started.hProcess);
     } catch (...) {
         return {};
     }
+}
+
+UniqueHandleObject StartProgramHeldUntil(const std::wstring& program, const std::wstring& parameters,
+                                         const std::wstring& workingFolder, DWORD creationFlags,
+                                         const std::function<void(DWORD processId)>& beforeRunning) noexcept {
+    PROCESS_INFORMATION started{};
+    try {
+        if (!CreateProgramProcess(program, parameters, workingFolder, creationFlags | CREATE_SUSPENDED, nullptr, started))
+            return {};
+    } catch (...) {
+        return {};
+    }
+    UniqueHandleObject process(started.hProcess);
+    const UniqueHandleObject thread(started.hThread);
+    try {
+        beforeRunning(started.dwProcessId);
+        if (::ResumeThread(thread.get()) != static_cast<DWORD>(-1)) return process;
+    } catch (...) {
+    }
+    // A process that cannot run as asked does not run at all.
+    ::TerminateProcess(process.get(), 1);
+    return {};
 }
 
 }  // namespace kelvane

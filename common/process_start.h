@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 
 #include "common/unique_handle.h"
@@ -29,5 +30,13 @@ UniqueHandleObject RunElevated(HWND owner, const std::wstring& program, const st
 // line. The caller owns the returned process handle; it is empty when the program did not start.
 UniqueHandleObject StartProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
                                 DWORD creationFlags, const std::wstring* environment = nullptr) noexcept;
+
+// As StartProgram (with the caller's environment), but the program's first thread runs only once
+// beforeRunning has been called with the new process's id: a right handed to that process is in
+// place before it does anything. When beforeRunning throws or the thread cannot be let go, the
+// process is ended and the result is empty.
+UniqueHandleObject StartProgramHeldUntil(const std::wstring& program, const std::wstring& parameters,
+                                         const std::wstring& workingFolder, DWORD creationFlags,
+                                         const std::function<void(DWORD processId)>& beforeRunning) noexcept;
 
 }  // namespace kelvane

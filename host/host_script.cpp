@@ -140,8 +140,31 @@ HWND NamedControl(HWND hostWindow, const Action& action) {
     return control;
 }
 
+// A window that has just opened may not show all its controls on the screen yet: the picture
+// waits until it has nothing left to paint and then as long again as the screen takes to catch
+// up, so that it shows what the user sees once the window has settled. A window that never
+// settles (a control that keeps changing) is taken as it is after a while.
+constexpr ULONGLONG kScreenCatchUpMs = 300;
+constexpr ULONGLONG kLongestSettlingMs = 3000;
+
 bool SaveScreenshot(HWND, const Action& action) {
+    static HWND looking = nullptr;
+    static ULONGLONG firstLook = 0, paintedSince = 0;
     const HWND window = FindAnyThreadWindow(Field(action, 1));
+    const ULONGLONG now = ::GetTickCount64();
+    if (window && window != looking) {
+        looking = window;
+        firstLook = now;
+        paintedSince = 0;
+    }
+    if (window && now - firstLook < kLongestSettlingMs) {
+        if (!HasNothingLeftToPaint(window))
+            paintedSince = 0;
+        else if (paintedSince == 0)
+            paintedSince = now;
+        if (paintedSince == 0 || now - paintedSince < kScreenCatchUpMs) return false;
+    }
+    looking = nullptr;
     const bool saved = window && SaveWindowPicture(window, Field(action, 2));
     Report({L"screenshot", Field(action, 2), saved ? L"saved" : L"failed"});
     return true;

@@ -29,14 +29,26 @@ private:
     bool ok_ = false;
 };
 
+BOOL CALLBACK FindUnpaintedControl(HWND control, LPARAM found) {
+    if (!::IsWindowVisible(control) || !::GetUpdateRect(control, nullptr, FALSE)) return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
 }  // namespace
+
+bool HasNothingLeftToPaint(HWND window) {
+    if (!::IsWindowVisible(window) || ::GetUpdateRect(window, nullptr, FALSE)) return false;
+    bool unpainted = false;
+    ::EnumChildWindows(window, FindUnpaintedControl, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+}
 
 bool SaveWindowPicture(HWND window, const std::wstring& path) {
     RECT frame;
     if (!::GetWindowRect(window, &frame)) return false;
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
 
     const UniqueScreenDc screen(::GetDC(nullptr));
     const UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));

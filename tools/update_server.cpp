@@ -1,14 +1,15 @@
 // kelvane-update-server: the publisher's web space on loopback, for the tests and the demo.
 //
-//   kelvane-update-server --root DIR [--port N] [--tls [--tls-only VERSION] [--certificate-out FILE]]
-//                         [--log] [--request-log FILE]
+//   kelvane-update-server --root DIR [--port N] [--tls [--tls-only VERSION] [--ciphers LIST]
+//                         [--certificate-out FILE]] [--log] [--request-log FILE]
 //
 // Serves the files below DIR, over https with a fresh self-signed certificate for "localhost"
 // (which no client trusts unless told to) when --tls is given: --tls-only 1.0, 1.2 or 1.3 offers
-// that TLS version alone (1.0 with the old ciphers it needs), --certificate-out writes the
-// certificate (DER) to FILE for a client to trust; --log writes one line per request to standard
-// error once answered; --request-log appends "TARGET<TAB>REFERER<TAB>PROXY-AUTHORIZATION" to FILE
-// as each request arrives (a client's attempts, and the credentials that reached the server). With
+// that TLS version alone (1.0 with the old ciphers it needs), --ciphers only the TLS 1.2 (and
+// older) suites of the OpenSSL cipher list LIST, --certificate-out writes the certificate (DER)
+// to FILE for a client to trust; --log writes one line per request to standard error once
+// answered; --request-log appends "TARGET<TAB>REFERER<TAB>PROXY-AUTHORIZATION" to FILE as each
+// request arrives (a client's attempts, and the credentials that reached the server). With
 // --port 0 (the default) it picks a free port; either way it prints "port N" on the first line of
 // standard output once it listens. SIGTERM or SIGINT stops it, its waiting handlers too, at once.
 //
@@ -34,10 +35,6 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <charconv>
 #include <chrono>
@@ -52,6 +49,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "tools/update_server_tls.h"
 
 namespace {
 
@@ -255,69 +254,9 @@ void Handle(const fs::path& root, StopSignal& stop, const httplib::Request& requ
 }
 
 int Usage() {
-    std::cerr << "usage: kelvane-update-server --root DIR [--port N] [--tls [--tls-only 1.0|1.2|1.3] [--certificate-out FILE]]"
-                 " [--log] [--request-log FILE]\n";
+    std::cerr << "usage: kelvane-update-server --root DIR [--port N] [--tls [--tls-only 1.0|1.2|1.3] [--ciphers LIST]"
+                 " [--certificate-out FILE]] [--log] [--request-log FILE]\n";
     return 2;
-}
-
-struct TlsPlan {
-    std::string only;  // "1.0", "1.2", "1.3" or empty for what OpenSSL offers
-    fs::path certificateOut;
-};
-
-std::optional<int> TlsVersion(const std::string& text) {
-    if (text == "1.0") return TLS1_VERSION;
-    if (text == "1.2") return TLS1_2_VERSION;
-    if (text == "1.3") return TLS1_3_VERSION;
-    return std::nullopt;
-}
-
-bool WriteCertificate(X509* certificate, const fs::path& path) {
-    unsigned char* der = nullptr;
-    const int size = i2d_X509(certificate, &der);
-    if (size <= 0) return false;
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(der), size);
-    OPENSSL_free(der);
-    return static_cast<bool>(file);
-}
-
-// A key and a certificate for "localhost" that sign themselves, valid for a day.
-std::unique_ptr<httplib::Server> MakeTlsServer(const TlsPlan& plan) {
-    EVP_PKEY* key = EVP_RSA_gen(2048);
-    X509* certificate = X509_new();
-    if (!key || !certificate) return nullptr;
-    X509_set_version(certificate, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
-    X509_set_pubkey(certificate, key);
-    X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-    X509_set_issuer_name(certificate, name);
-    X509V3_CTX context;
-    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    if (X509_EXTENSION* names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "DNS:localhost")) {
-        X509_add_ext(certificate, names, -1);
-        X509_EXTENSION_free(names);
-    }
-    X509_sign(certificate, key, EVP_sha256());
-    const bool written = plan.certificateOut.empty() || WriteCertificate(certificate, plan.certificateOut);
-    auto server = std::make_unique<httplib::SSLServer>(certificate, key);
-    X509_free(certificate);
-    EVP_PKEY_free(key);
-    if (!written || !server->is_valid()) return nullptr;
-    if (const auto version = TlsVersion(plan.only)) {
-        SSL_CTX* context = server->ssl_context();
-        if (*version < TLS1_2_VERSION) {
-            // What a server of that age offers: OpenSSL's defaults refuse it.
-            SSL_CTX_set_security_level(context, 0);
-            SSL_CTX_set_cipher_list(context, "DEFAULT@SECLEVEL=0");
-        }
-        if (!SSL_CTX_set_min_proto_version(context, *version) || !SSL_CTX_set_max_proto_version(context, *version))
-            return nullptr;
-    }
-    return server;
 }
 
 }  // namespace
@@ -335,6 +274,8 @@ int main(int argc, char** argv) {
             tls = true;
         } else if (arg == "--tls-only" && i + 1 < argc && TlsVersion(argv[i + 1])) {
             tlsPlan.only = argv[++i];
+        } else if (arg == "--ciphers" && i + 1 < argc) {
+            tlsPlan.ciphers = argv[++i];
         } else if (arg == "--certificate-out" && i + 1 < argc) {
             tlsPlan.certificateOut = argv[++i];
         } else if (arg == "--log") {

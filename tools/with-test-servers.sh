@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Usage: with-test-servers.sh NATIVE_BUILD_DIR ROOT COMMAND [ARGS...]
 # Runs COMMAND beside the local update server serving ROOT (once over http, over https with a
-# certificate nobody trusts, and over https offering TLS 1.0, 1.2 or 1.3 alone with certificates
-# for "localhost" that COMMAND may trust) and two forward proxies (tinyproxy, one with basic
-# authentication, one open), all on free loopback ports, and always stops them again. COMMAND
-# finds them through the environment:
+# certificate nobody trusts, over https offering TLS 1.0, 1.2 or 1.3 alone, and TLS 1.2 with only
+# a suite that Windows 7 has, with certificates for "localhost" that COMMAND may trust) and two
+# forward proxies (tinyproxy, one with basic authentication, one open), all on free loopback
+# ports, and always stops them again. COMMAND finds them through the environment:
 #   KELVANE_TEST_SERVER_PORT, KELVANE_TEST_TLS_PORT, KELVANE_TEST_SERVER_ROOT (ROOT, absolute),
-#   KELVANE_TEST_TLS10_PORT, KELVANE_TEST_TLS12_PORT, KELVANE_TEST_TLS13_PORT and
+#   KELVANE_TEST_TLS10_PORT, KELVANE_TEST_TLS12_PORT, KELVANE_TEST_TLS13_PORT,
+#   KELVANE_TEST_TLS12_ECDHE_CBC_PORT (ECDHE-RSA-AES128-SHA alone),
+#   KELVANE_TEST_TLS12_RSA_GCM_PORT (AES128-GCM-SHA256 alone) and
 #   KELVANE_TEST_CERTIFICATES (a folder of their certificates, DER, one .der file each),
 #   KELVANE_TEST_REQUEST_LOG (what the http server was asked for, one
 #   "TARGET<TAB>REFERER<TAB>PROXY-AUTHORIZATION" line each),
@@ -52,6 +54,10 @@ mkdir "$KELVANE_TEST_CERTIFICATES"
 for version in 10 12 13; do
   start_server "KELVANE_TEST_TLS${version}_PORT" --tls --tls-only "${version:0:1}.${version:1}" \
     --certificate-out "$KELVANE_TEST_CERTIFICATES/tls$version.der"
+done
+for suite in ECDHE_CBC:ECDHE-RSA-AES128-SHA RSA_GCM:AES128-GCM-SHA256; do
+  start_server "KELVANE_TEST_TLS12_${suite%%:*}_PORT" --tls --tls-only 1.2 --ciphers "${suite#*:}" \
+    --certificate-out "$KELVANE_TEST_CERTIFICATES/${suite#*:}.der"
 done
 
 # start_proxy NAME [CONFIG LINES...]: tinyproxy takes a fixed port, so free-looking ones are tried

@@ -6,14 +6,30 @@
 #include "updater/updater_messages.h"
 
 namespace kelvane {
+namespace {
+
+bool WriteToConsole(HANDLE output, const std::wstring& text) {
+    DWORD written = 0;
+    return ::WriteConsoleW(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+}
+
+bool WriteBytes(HANDLE output, const std::string& bytes) {
+    DWORD written = 0;
+    return ::WriteFile(output, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+}
+
+}  // namespace
 
 Console::Console() noexcept : Console(::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE)) {}
 
 void Console::WriteLine(std::wstring_view text) {
     const std::string bytes = ToCodePage(text, CP_ACP) + "\r\n";
-    DWORD written = 0;
-    if (!::WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size())
-        throw ConsoleError(L"コンソールに書き込めませんでした。");
+    DWORD mode = 0;
+    // A console shows the characters themselves, whatever the system's code page; redirected
+    // output keeps the bytes that logs and the tests read.
+    const bool written =
+        ::GetConsoleMode(output_, &mode) ? WriteToConsole(output_, std::wstring(text) + L"\r\n") : WriteBytes(output_, bytes);
+    if (!written) throw ConsoleError(L"コンソールに書き込めませんでした。");
     KeepTranscriptLine(bytes);
 }
 

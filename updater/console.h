@@ -1,4 +1,5 @@
-// The updater's only channel to the user: lines out in the ANSI code page, lines in.
+// The updater's only channel to the user: lines out (as characters on a console, as bytes in the
+// ANSI code page when redirected), lines in.
 #pragma once
 
 #include <windows.h>
@@ -22,8 +23,9 @@ public:
     Console() noexcept;
     Console(HANDLE input, HANDLE output) noexcept : input_(input), output_(output) {}
 
-    // One line in the system's ANSI code page, ended with CR LF, written at once with no
-    // buffering in between. A CR LF inside text makes two lines.
+    // One line ended with CR LF, written at once with no buffering in between: on a console as
+    // its characters, so that a system whose code page lacks them still shows them; redirected,
+    // in the system's ANSI code page. A CR LF inside text makes two lines.
     void WriteLine(std::wstring_view text);
 
     // Reads and discards one line, byte by byte so that nothing after its line feed is taken.
@@ -49,7 +51,7 @@ private:
     Console console_;
 };
 
-// Every line the console was given, as written; the delivered updater keeps none. Its test copy
+// Every line the console was given, in the ANSI code page; the delivered updater keeps none. Its test copy
 // keeps them in a file, so that its tests can read the lines of a console they cannot see.
 void KeepTranscriptLine(std::string_view bytes);
 

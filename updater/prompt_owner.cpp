@@ -13,17 +13,21 @@ DWORD ProcessOf(HWND window) {
     return processId;
 }
 
-// The window in front when it belongs to a process that has a main window of the host's class.
-HWND HostWindowInFront() {
+// A main window of the host's class, and the window in front when it belongs to the process of
+// one: the prompt then opens over whichever of the host's windows the user is looking at.
+HWND HostWindow() {
     const HWND front = ::GetForegroundWindow();
-    if (!front) return nullptr;
-    const DWORD frontProcess = ProcessOf(front);
-    for (HWND host = nullptr; (host = ::FindWindowExW(nullptr, host, kHostWindowClass, nullptr));)
-        if (ProcessOf(host) == frontProcess) return front;
-    return nullptr;
+    const DWORD frontProcess = front ? ProcessOf(front) : 0;
+    HWND first = nullptr;
+    for (HWND host = nullptr; (host = ::FindWindowExW(nullptr, host, kHostWindowClass, nullptr));) {
+        if (front && ProcessOf(host) == frontProcess) return front;
+        if (!first) first = host;
+    }
+    return first;
 }
 
-// A tool window without size in the middle of the main screen, where the prompt then opens.
+// A tool window without size in the middle of the main screen, where the prompt then opens; only
+// for a host that has no main window left.
 UniqueWindow MakeOwnWindow() {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = ::DefWindowProcW;
@@ -42,7 +46,7 @@ UniqueWindow MakeOwnWindow() {
 
 }  // namespace
 
-PromptOwner::PromptOwner() : owner_(HostWindowInFront()) {
+PromptOwner::PromptOwner() : owner_(HostWindow()) {
     if (owner_) return;
     own_ = MakeOwnWindow();
     owner_ = own_.get();

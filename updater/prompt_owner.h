@@ -9,10 +9,14 @@
 
 namespace kelvane {
 
-// The host's window when one of the host's windows (its main window, the plug-in's, a dialog of
-// its) is in front as the part starts; otherwise a window of this process's own, made for the
-// prompt and brought to the front with the right the plug-in passed on, so that the prompt is
-// not orphaned. The own window goes with the object.
+// A window of the host's: the one in front when one of the host's windows (its main window, the
+// plug-in's, a dialog of its) is in front as the part starts, else the host's main window. When
+// the user has turned to another program, no process of ours may take the foreground from it;
+// a prompt owned by the host's main window then flashes the host's own taskbar button, the one
+// the user knows and started the update from, instead of a button of a window the user never
+// saw. Only a host without a main window leaves a window of this process's own, made for the
+// prompt and brought to the front with the right the plug-in passed on. The own window goes
+// with the object.
 class PromptOwner {
 public:
     PromptOwner();

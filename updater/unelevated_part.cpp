@@ -6,6 +6,7 @@
 #include "common/process_start.h"
 #include "common/uninstall_entry.h"
 #include "common/unique_handle.h"
+#include "updater/com_apartment.h"
 #include "updater/console.h"
 #include "updater/process_elevation.h"
 #include "updater/prompt_owner.h"
@@ -53,9 +54,26 @@ ElevatedStart StartElevatedPart(const UpdaterArguments& arguments) {
     const std::wstring parameters = ElevatedPartParameters(arguments);
     const PromptOwner owner;
     KeepPromptOwner(owner.get());
-    UniqueHandleObject process = RunElevated(owner.get(), program, parameters);
-    const DWORD error = ::GetLastError();
+    UniqueHandleObject process;
+    DWORD error = 0;
+    {
+        const ComApartment apartment;
+        process = RunElevated(owner.get(), program, parameters);
+        error = ::GetLastError();
+    }
     return {std::move(process), error};
+}
+
+// Started by hand without an installer: the program names itself on the console it was started
+// from, if any, and ends. A detached start has no output, and opens no console for this line.
+void SayOwnName() {
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!output || output == INVALID_HANDLE_VALUE) return;
+    try {
+        Console().WriteLine(messages::kStart);
+    } catch (const ConsoleError&) {
+        // Nobody reads it.
+    }
 }
 
 }  // namespace
@@ -63,7 +81,7 @@ ElevatedStart StartElevatedPart(const UpdaterArguments& arguments) {
 void RunUnelevatedPart(const std::vector<std::wstring>& commandLine) {
     const UpdaterArguments arguments = ReadUpdaterArguments(commandLine);
     const ArgumentVerdict verdict = CheckArgumentsOnDisk(arguments);
-    if (verdict == ArgumentVerdict::EndQuietly) return;
+    if (verdict == ArgumentVerdict::EndQuietly) return SayOwnName();
     if (verdict != ArgumentVerdict::Accepted) return Tell(ArgumentRefusal(verdict, arguments));
     CheckUninstallEntry();
 

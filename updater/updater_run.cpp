@@ -10,6 +10,7 @@
 #include "common/digest_text.h"
 #include "common/existing_file.h"
 #include "common/file_digest.h"
+#include "common/held_file_access.h"
 #include "common/installer_file_name.h"
 #include "common/process_start.h"
 #include "common/uninstall_entry.h"
@@ -55,8 +56,9 @@ std::wstring ExpectedInstallerDigest(const UpdaterArguments& arguments) {
 // folder is writable by anything that runs as the user, and what is copied is about to run
 // elevated. Without an expected digest (an older plug-in, unsigned pages) nothing is compared.
 std::unique_ptr<ProtectedInstallerCopy> CheckedCopy(const std::wstring& path, const std::wstring& expectedDigest) {
-    const UniqueFile file(
-        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A scanner may still be looking at the file the plug-in just wrote.
+    const UniqueFile file =
+        OpenFileWhenFree(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, SleepingPause);
     if (!file) throw RunStopped(messages::FileNotReadable(path));
     // The arguments' check, or the page's signature lines, made sure the digest names its algorithm.
     const DigestAlgorithm algorithm =

@@ -111,8 +111,9 @@ std::wstring WithoutLineBreaks(std::wstring text) {
 }
 
 // TLS 1.2 and 1.3: without being asked, Windows 7's and 8.0's WinHTTP speak TLS 1.0 at most,
-// which servers refuse today. A system that does not know TLS 1.3 refuses the whole set; one
-// without TLS 1.2 in WinHTTP (Windows 7 without its update) keeps its own default.
+// which servers refuse today; asked, Windows 7 SP1 speaks TLS 1.2 with or without the update that
+// changes that default. A system that does not know TLS 1.3 refuses the whole set; one whose
+// WinHTTP knows no TLS 1.2 either keeps its own default.
 void RequireModernTls(HINTERNET session) {
     for (DWORD protocols : {DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3},
                             DWORD{WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2}}) {

@@ -8,6 +8,7 @@
 
 #include "common/existing_file.h"
 #include "common/file_digest.h"
+#include "common/held_file_access.h"
 #include "common/latin1.h"
 #include "common/message_pump.h"
 #include "common/process_start.h"
@@ -72,11 +73,12 @@ public:
         size_ = 0;
     }
 
-    // Another host of the user's may have saved the same installer a moment before and still be
-    // reading it, which keeps it from being replaced: its copy then serves, and the digest decides.
+    // A scanner looking at either file holds the move for a moment, and is waited for. Another
+    // host of the user's may have saved the same installer a moment before and still be reading
+    // it, which keeps it from being replaced: its copy then serves, and the digest decides.
     void KeepAs(const std::wstring& path) {
         file_.reset();
-        if (::MoveFileExW(path_.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (MoveFileWhenFree(path_, path, MOVEFILE_REPLACE_EXISTING, PumpingPause(nullptr))) {
             kept_ = true;
             return;
         }
@@ -265,12 +267,13 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
         UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.SilentInstallChosen(), installerDigest);
     // Started with the user's rights and without a console: it asks for rights for its elevated
     // part itself, and starts the host again with the user's rights once that part is done.
-    const UniqueHandleObject updater = StartProgram(UpdaterPath(), parameters, folders_.tempPath, DETACHED_PROCESS);
-    if (!updater) return window_.AppendStatusLine(check_text::kUpdaterNotStarted);
     // The user's click is still the last input, so this process may pass its right to the
-    // foreground on: the updater, a background process with no window, then asks for rights with
-    // its prompt in front, not as a flashing taskbar button behind everything.
-    LetTakeForeground(::GetProcessId(updater.get()));
+    // foreground on, before the updater runs at all: the updater, a background process with no
+    // window, then asks for rights with its prompt in front, not as a flashing taskbar button
+    // behind everything.
+    const UniqueHandleObject updater = StartProgramHeldUntil(UpdaterPath(), parameters, folders_.tempPath, DETACHED_PROCESS,
+                                                             [](DWORD processId) { LetTakeForeground(processId); });
+    if (!updater) return window_.AppendStatusLine(check_text::kUpdaterNotStarted);
 }
 
 }  // namespace kelvane

@@ -85,15 +85,15 @@ TEST(RunElevated, PassesTheParameterTextAsTheShellSplitsIt) {
 
 TEST(RunElevated, GivesNoHandleWhenNothingStarts) { EXPECT_FALSE(RunElevated(nullptr, L"C:\\no\\such\\program.exe", L"")); }
 
-TEST(GetModulePath, NamesTheModuleThroughTheAnsiCodePage) {
+TEST(GetModulePath, NamesTheModuleWithCharactersOutsideTheCodePage) {
     wchar_t own[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, own, MAX_PATH);
     EXPECT_EQ(GetModulePath(), own);
 
-    // Code page 932 has no "é": it comes back as "?".
+    // Code page 932 has neither "é" nor "✓".
     const ScratchFolder folder;
-    const std::string report = RunAndReport(CopyOfProbe(folder, L"probe_\u00e9.exe"), L"");
-    EXPECT_NE(report.find("probe_?.exe\n"), std::string::npos) << report;
+    const std::string report = RunAndReport(CopyOfProbe(folder, L"probe_\u00e9\u2713.exe"), L"");
+    EXPECT_NE(report.find("probe_\xc3\xa9\xe2\x9c\x93.exe\n"), std::string::npos) << report;
 }
 
 TEST(GetSpecialFolder, EndsWithADelimiter) {

@@ -78,20 +78,23 @@ TEST(FileDigest, FailsWhenTheFileCannotBeOpened) {
     }
 }
 
+// Held for longer than a scanner looks, the file fails once the retries (2 s) are spent.
 TEST(FileDigest, FailsWhileAnotherProcessHoldsTheFileOpen) {
     const ScratchFolder folder;
     const std::wstring path = folder / L"held.bin";
     testing::WriteBytes(path, PatternBytes(100));
-    const std::wstring eventName = L"kelvane-digest-test-" + std::to_wstring(::GetCurrentProcessId());
-    const UniqueHandleObject ready(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
-    ASSERT_TRUE(ready);
+    const UniqueHandleObject holder = testing::HoldFileInAnotherProcess(path, 60000);
 
-    const UniqueHandleObject holder =
-        testing::StartProcess(L"\"" + testing::WinePath(PROBE_PATH) + L"\" hold \"" + path + L"\" " + eventName);
-    const HANDLE events[] = {ready.get(), holder.get()};
-    ASSERT_EQ(::WaitForMultipleObjects(2, events, FALSE, 120000), WAIT_OBJECT_0) << "the probe did not take the file";
-
-    EXPECT_THROW(FileDigest(path, false), Win32Error);
+    const ULONGLONG start = ::GetTickCount64();
+    try {
+        FileDigest(path, false);
+        ADD_FAILURE() << "a held file was read";
+    } catch (const Win32Error& error) {
+        EXPECT_EQ(error.code(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    const ULONGLONG waited = ::GetTickCount64() - start;
+    EXPECT_GE(waited, 1900u);
+    EXPECT_LT(waited, 5000u);
     ::TerminateProcess(holder.get(), 0);
     testing::WaitForExit(holder.get());
     EXPECT_EQ(FileDigest(path, false), L"FCA925B05BEFA85CFC9ED8C970696050") << "readable again once released";

@@ -1,8 +1,5 @@
-// A small program that the system tests start as another process.
-//
-//   system_probe hold PATH EVENT   opens PATH without sharing, sets the named event, then waits
-//                                  to be ended
-//   system_probe [ARGS...]         writes what it sees of the system into "<own path>.report"
+// A small program that the system tests start as another process: writes what it sees of the
+// system, and its arguments, into "<own path>.report".
 #include <windows.h>
 #include <shellapi.h>
 
@@ -18,16 +15,6 @@
 #include "common/utf8_text.h"
 
 namespace {
-
-int HoldFile(const wchar_t* path, const wchar_t* eventName) {
-    const kelvane::UniqueFile file(::CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return 1;
-    const kelvane::UniqueHandleObject ready(::OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName));
-    if (!ready) return 2;
-    ::SetEvent(ready.get());
-    ::Sleep(INFINITE);
-    return 0;
-}
 
 int Report(int count, wchar_t** arguments) {
     wchar_t own[MAX_PATH] = {};
@@ -50,6 +37,5 @@ int wmain(int, wchar_t*[]) {
     int count = 0;
     const kelvane::UniqueLocalMemory owner(::CommandLineToArgvW(::GetCommandLineW(), &count));
     auto** arguments = static_cast<wchar_t**>(owner.get());
-    if (count == 4 && std::wstring_view(arguments[1]) == L"hold") return HoldFile(arguments[2], arguments[3]);
     return Report(count, arguments);
 }

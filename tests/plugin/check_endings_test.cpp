@@ -197,16 +197,16 @@ TEST_P(HandOff, StartsTheUpdaterWithTheVerifiedInstallerAndItsDigest) {
     EXPECT_EQ(ReadFileBytes(AppPath() / L"bk270.exe.page.txt"), page.Text()) << "the page as decoded, for the updater";
     EXPECT_EQ(FilesOutsideAppPath(), kHostFiles);
     EXPECT_EQ(Setting(L"BeckyVer", L"Confirm"), WidenLatin1(kNewHostNumber));
-    // The foreground goes to exactly the process started, so that its elevation prompt can come
-    // to the front; what the prompt then looks like, only Windows shows.
+    // The foreground goes to exactly the process started, while it is still held, before it runs,
+    // so that its elevation prompt can come to the front; what the prompt then looks like, only
+    // Windows shows.
     std::vector<std::string> lines;
     std::istringstream record(ReadFileBytes(processRecord));
     for (std::string line; std::getline(record, line);) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
     ASSERT_EQ(lines.size(), 2u) << ReadFileBytes(processRecord);
-    EXPECT_EQ(lines[0].substr(0, 8), "granted\t");
+    const std::string startedId = lines[1].substr(8);
+    EXPECT_EQ(lines[0], "granted\t" + startedId + "\theld");
     EXPECT_EQ(lines[1].substr(0, 8), "started\t");
-    EXPECT_EQ(lines[0].substr(8), lines[1].substr(8));
     fs::remove(processRecord);
 }
 
@@ -228,18 +228,20 @@ TEST_F(CheckEndings, AMissingUpdaterIsReportedBeforeAnythingIsAskedOrDownloaded)
     ExpectUpdaterMissedBeforeAnythingElse(run, *served);
 }
 
-// A host in a folder whose name code page 932 cannot hold: the path the host's own code page
-// gives the library names no updater, and the check says so before anything is asked.
+// A host in a folder whose name code page 932 cannot hold: the library's own path stays wide,
+// finds the updater beside it and hands over as anywhere else.
 class HostOutsideTheCodePage : public CheckTest {
 protected:
     HostOutsideTheCodePage() { hostFolder = L"Zoë Ångström (ß) ✓"; }
 };
 
-TEST_F(HostOutsideTheCodePage, EndsAsWithoutAnUpdaterBeforeAnythingIsAskedOrDownloaded) {
+TEST_F(HostOutsideTheCodePage, TheCheckFindsTheUpdaterAndHandsOver) {
     ASSERT_TRUE(fs::exists(AppPath() / L"Kelvanew.exe"));
     Publish(NewerHostPage());
-    const HostRun run = RunMenuCheck({});
-    ExpectUpdaterMissedBeforeAnythingElse(run, *served);
+    const HostRun run = RunMenuCheck(AcceptInstall());
+    ExpectWindow(run, {.stageLines = L"plain:finished,plain:finished,plain:finished,bold:current"});
+    EXPECT_THAT(UpdaterCommandLine(), HasSubstr((AppPath() / L"bk270.exe").wstring())) << run.Text();
+    EXPECT_EQ(ReadFileBytes(AppPath() / L"bk270.exe"), installer);
 }
 
 // From Vista on the data folder lies in the user's profile, whose name code page 932 may not

@@ -7,9 +7,11 @@
 //   KELVANE_TEST_DRAWS          comma-separated 32-bit draws, taken in turn, the last one
 //                               repeated (default: the generator seeded at start)
 //   KELVANE_TEST_STORE_KEY      the key of the install prompt's record (default: the built-in one)
-//   KELVANE_TEST_PROCESS_RECORD a file to which "granted<TAB>id" lines are appended, one for each
-//                               process that was let take the foreground (default: none kept)
+//   KELVANE_TEST_PROCESS_RECORD a file to which "granted<TAB>id<TAB>held" lines are appended, one
+//                               for each process that was let take the foreground, "held" or
+//                               "running" as its threads were then (default: none kept)
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -34,6 +36,25 @@ std::vector<uint32_t> RequestedDraws() {
         start = comma == std::wstring::npos ? list.size() : comma + 1;
     }
     return draws;
+}
+
+// True when the process has threads and none of them may run: a suspension is counted, so one
+// more and one less tell it without changing it.
+bool IsHeld(uint32_t processId) {
+    const UniqueFile threads(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));  // empty as INVALID_HANDLE_VALUE
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    bool any = false;
+    for (BOOL more = threads && ::Thread32First(threads.get(), &entry); more; more = ::Thread32Next(threads.get(), &entry)) {
+        if (entry.th32OwnerProcessID != processId) continue;
+        const UniqueHandleObject thread(::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+        const DWORD before = thread ? ::SuspendThread(thread.get()) : static_cast<DWORD>(-1);
+        if (before == static_cast<DWORD>(-1)) return false;
+        ::ResumeThread(thread.get());
+        if (before == 0) return false;
+        any = true;
+    }
+    return any;
 }
 
 }  // namespace
@@ -68,7 +89,7 @@ std::wstring ConfirmationStoreKey() {
 
 void LetTakeForeground(uint32_t processId) {
     ::AllowSetForegroundWindow(processId);
-    AppendProcessRecordLine("granted\t" + std::to_string(processId) + "\n");
+    AppendProcessRecordLine("granted\t" + std::to_string(processId) + (IsHeld(processId) ? "\theld\n" : "\trunning\n"));
 }
 
 }  // namespace kelvane

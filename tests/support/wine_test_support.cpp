@@ -68,4 +68,17 @@ UniqueHandleObject StartProcess(const std::wstring& commandLine, HANDLE input, H
     return UniqueHandleObject(process.hProcess);
 }
 
+UniqueHandleObject HoldFileInAnotherProcess(const std::wstring& path, DWORD ms) {
+    static int calls = 0;
+    const std::wstring eventName =
+        L"KelvaneTestFileHeld-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++calls);
+    const UniqueHandleObject held(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    UniqueHandleObject holder =
+        StartProcess(L"\"" + WinePath(FILE_HOLDER_PATH) + L"\" \"" + path + L"\" " + std::to_wstring(ms) + L" " + eventName);
+    const HANDLE either[] = {held.get(), holder.get()};
+    if (::WaitForMultipleObjects(2, either, FALSE, 30000) != WAIT_OBJECT_0)
+        throw std::runtime_error("the file holder did not take the file");
+    return holder;
+}
+
 }  // namespace kelvane::testing

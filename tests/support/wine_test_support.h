@@ -40,4 +40,8 @@ DWORD WaitForExit(HANDLE process);
 // inheritable (null: none).
 UniqueHandleObject StartProcess(const std::wstring& commandLine, HANDLE input = nullptr, HANDLE output = nullptr);
 
+// Another process that holds the file open, sharing nothing, for ms from the moment this returns,
+// as a real-time scanner looks at a fresh file. The handle is that process's.
+UniqueHandleObject HoldFileInAnotherProcess(const std::wstring& path, DWORD ms);
+
 }  // namespace kelvane::testing

@@ -90,15 +90,17 @@ TEST_F(PromptOwnerTest, IsTheHostsWindowWhenTheHostIsInFront) {
     EXPECT_EQ(owner.processId, hostProcess);
 }
 
-TEST_F(PromptOwnerTest, IsAWindowOfTheUpdatersOwnWhenAnotherProgramIsInFront) {
+TEST_F(PromptOwnerTest, IsTheHostsMainWindowWhenAnotherProgramIsInFront) {
+    const HWND hostWindow = ::FindWindowW(kHostWindowClass, nullptr);
+    DWORD hostProcess = 0;
+    ::GetWindowThreadProcessId(hostWindow, &hostProcess);
     const UniqueWindow other = OtherProgramsWindow();
     ASSERT_TRUE(other);
 
     const RecordedOwner owner = RunWith(other.get());
 
-    EXPECT_NE(owner.window, 0u);
-    EXPECT_NE(owner.window, reinterpret_cast<uintptr_t>(other.get()));
-    EXPECT_EQ(owner.processId, unelevatedPartId_) << "the prompt's owner belongs to the unelevated part";
+    EXPECT_EQ(owner.window, reinterpret_cast<uintptr_t>(hostWindow));
+    EXPECT_EQ(owner.processId, hostProcess) << "the prompt's owner is the host's, whose taskbar button the user knows";
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/ascii_text.h"
-
+#include "common/code_page_text.h"
 #include "common/environment_variable.h"
 #include "common/file_digest.h"
 #include "common/host_location.h"
@@ -33,6 +33,32 @@ TEST(ConsoleLines, AreShiftJisWithCrLf) {
               "\r\n\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\r\n");
 }
 
+// On a console the lines are characters: a path that code page 932 cannot hold shows as it is,
+// where the redirected bytes carry "?" (as on a Windows whose code page lacks Japanese, where
+// every Japanese line would).
+TEST_F(UpdaterRunTest, OnAConsoleALineKeepsCharactersOutsideTheCodePage) {
+    const std::wstring missing = folder_ / L"Zoë ✓\\bk270.exe";
+    std::wstring commandLine =
+        L"\"" + WinePath(KELVANEW_TEST_COPY_PATH) + L"\" " + AsElevatedPart(L"\"" + missing + L"\" \"D1\" install");
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                                 &startup, &started));
+    ::CloseHandle(started.hThread);
+    const UniqueHandleObject updater(started.hProcess);
+    const std::wstring screenFile = folder_ / L"screen.txt";
+    const UniqueHandleObject reader =
+        testing::StartProcess(L"\"" + WinePath(CONSOLE_SCREEN_PATH) + L"\" " + std::to_wstring(started.dwProcessId) + L" \"" +
+                              screenFile + L"\" 何かキーを押してください。");
+    testing::WaitForExit(reader.get());
+    ::TerminateProcess(updater.get(), 0);
+    // A row pads the rest of its line with blanks.
+    std::wstring screen = ToWide(testing::ReadBytes(screenFile), CP_UTF8);
+    std::wstring expected = L"ファイル(" + missing + L")が見つかりません。";
+    for (std::wstring* text : {&screen, &expected}) text->erase(std::remove(text->begin(), text->end(), L' '), text->end());
+    EXPECT_NE(screen.find(expected), std::wstring::npos) << ToUtf8(screen);
+}
+
 TEST_F(UpdaterRunTest, WithoutAnInstallerEndsWithNothingToDo) {
     struct Case {
         const char* name;
@@ -40,7 +66,7 @@ TEST_F(UpdaterRunTest, WithoutAnInstallerEndsWithNothingToDo) {
         const char* output;
     };
     const Case cases[] = {
-        {"the unelevated part, without arguments", L"", ""},
+        {"the unelevated part, without arguments", L"", "Kelvane\r\n"},
         {"the elevated part, with empty ones", L"\"\" \"\" \"\" \"\" \"\" --elevated-part", "Kelvane\r\n"},
     };
     for (const Case& c : cases) {
@@ -111,6 +137,30 @@ TEST_F(UpdaterRunTest, TheElevatedPartClosesTheHostInstallsAndVerifiesButNeverSt
     EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
     ::Sleep(3000);
     EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "the elevated part started a host";
+}
+
+// A real-time scanner looks at the downloaded installer as the updater starts, and at the
+// installed host executable as the installer ends: each held for a moment, sharing nothing.
+TEST_F(UpdaterRunTest, WaitsForTheInstallerAndTheHostHeldForAMoment) {
+    PlaceOldHost();
+    RegisterHost();
+    PlaceInstaller();
+    UniqueHandleObject hostHolder;
+    const auto holdTheInstalledHost = [&] {
+        ASSERT_TRUE(WaitForOutput(Lines({L"インストール終了"})));
+        // The updater reads it once its pause after the installer has passed.
+        hostHolder = testing::HoldFileInAnotherProcess(Host(), 2000);
+    };
+    const UniqueHandleObject installerHolder = testing::HoldFileInAnotherProcess(Installer(), 1500);
+
+    const KelvanewRun run = RunElevatedPart(UpdaterParameterText(Installer(), FileDigest(WinePath(NEW_HOST_PATH), false), false,
+                                                                 InstallerDigest(DigestAlgorithm::Sha256)),
+                                            holdTheInstalledHost);
+
+    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
+    EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
+    testing::WaitForExit(installerHolder.get());
+    if (hostHolder) testing::WaitForExit(hostHolder.get());
 }
 
 TEST_F(UpdaterRunTest, StopsBeforeClosingTheHostWhenTheInstallerIsNotTheOneDownloaded) {

@@ -238,6 +238,20 @@ protected:
 
 TEST_F(TlsTest, AServerOfferingOnlyTls12IsReached) { EXPECT_EQ(connection.GetText(Page(L"KELVANE_TEST_TLS12_PORT")), kPage); }
 
+// Servers that keep to one TLS 1.2 suite that Windows 7's Schannel has (it lacks ECDHE-RSA with
+// AES-GCM): the program's own protocol settings reach them. That Windows 7 itself does, only
+// Windows 7 shows (docs/windows-checks.md).
+TEST_F(TlsTest, ServersKeepingToASuiteWindows7HasAreReached) {
+    for (const wchar_t* server : {L"KELVANE_TEST_TLS12_ECDHE_CBC_PORT", L"KELVANE_TEST_TLS12_RSA_GCM_PORT"}) {
+        SCOPED_TRACE(ToUtf8(server));
+        try {
+            EXPECT_EQ(connection.GetText(Page(server)), kPage);
+        } catch (const HttpError& error) {
+            ADD_FAILURE() << ToUtf8(error.message());
+        }
+    }
+}
+
 // WinHTTP takes a proxy named like the server for no proxy at all: the proxy by its address, the
 // page by its name.
 TEST_F(TlsTest, HttpsGoesThroughTheSystemsProxy) {
