@@ -19,7 +19,8 @@ bool RetrySystemCallWhileHeld(const std::function<bool()>& call, const HeldFileP
 void SleepingPause(uint32_t ms) { ::Sleep(ms); }
 
 HeldFilePause PumpingPause(const CancelSignal* cancel) {
-    return [cancel](uint32_t ms) { PauseHandlingMessages(ms, cancel ? *cancel : CancelSignal()); };
+    // A copy of the signal: a message handled during one pause may free its owner before the next.
+    return [signal = cancel ? *cancel : CancelSignal()](uint32_t ms) { PauseHandlingMessages(ms, signal); };
 }
 
 UniqueFile OpenFileWhenFree(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition, DWORD attributes,

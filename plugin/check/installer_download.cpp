@@ -76,9 +76,9 @@ public:
     // A scanner looking at either file holds the move for a moment, and is waited for. Another
     // host of the user's may have saved the same installer a moment before and still be reading
     // it, which keeps it from being replaced: its copy then serves, and the digest decides.
-    void KeepAs(const std::wstring& path) {
+    void KeepAs(const std::wstring& path, const CancelSignal& cancel) {
         file_.reset();
-        if (MoveFileWhenFree(path_, path, MOVEFILE_REPLACE_EXISTING, PumpingPause(nullptr))) {
+        if (MoveFileWhenFree(path_, path, MOVEFILE_REPLACE_EXISTING, PumpingPause(&cancel))) {
             kept_ = true;
             return;
         }
@@ -235,7 +235,7 @@ std::wstring CheckRun::DownloadInstaller() {
     }
     SavePage(savedAs, manifestText_);
     manifestText_.clear();
-    download->KeepAs(savedAs);
+    download->KeepAs(savedAs, cancel_);
     return savedAs;
 }
 
