@@ -14,6 +14,7 @@ sudo_cmd=()
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
+  clang-format  # the test command's format check
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 fonts-wine xvfb xauth imagemagick
   locales fonts-ipafont-gothic

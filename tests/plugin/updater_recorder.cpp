@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "common/utf8_text.h"
 #include "common/errors.h"
+#include "common/utf8_text.h"
 #include "tests/plugin/process_record.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
