@@ -14,6 +14,7 @@
 #include "manifest/update_manifest.h"
 #include "tools/manifest_signing.h"
 #include "tools/publish_commands.h"
+#include "tools/utc_days.h"
 
 namespace kelvane::publish {
 namespace {
@@ -73,7 +74,6 @@ void RefuseUnfitDelegation(const KeyDelegation& delegation, const PublicKey& sig
 }
 
 int Delegate(const Arguments& arguments) {
-    arguments.Expect("delegate", nullptr, {"sign", "to", "out", "product", "expires-days"});
     arguments.RequireAll({"sign", "to", "out"});
     const std::unique_ptr<ManifestSigner> offline = LoadManifestSigner(arguments.Required("sign"), "--sign");
     const PublicKey delegated = LoadManifestSigner(arguments.Required("to"), "--to")->PublicHalf();

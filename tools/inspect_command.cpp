@@ -16,6 +16,7 @@
 #include "tools/page_signature.h"
 #include "tools/publish_commands.h"
 #include "tools/publish_digest.h"
+#include "tools/utc_days.h"
 
 namespace kelvane::publish {
 namespace {
@@ -126,7 +127,6 @@ int InspectSignature(const std::string& pagePath, const std::string& page, int k
 }  // namespace
 
 int Inspect(const Arguments& arguments) {
-    arguments.Expect("inspect", "a PAGE", {"key", "public-key", "installer"});
     const std::vector<PublicKey> keys = PublicKeysOf(arguments);
     const std::string pagePath = arguments.positional[0];
     const std::string page = ReadWholeFile(pagePath, "the PAGE");

@@ -21,6 +21,7 @@
 #include "tools/program_version.h"
 #include "tools/publish_commands.h"
 #include "tools/publish_digest.h"
+#include "tools/utc_days.h"
 
 namespace kelvane::publish {
 namespace {
@@ -119,9 +120,6 @@ void RefuseUnlessSigningIsSaid(const Arguments& arguments) {
 }  // namespace
 
 int Make(const Arguments& arguments) {
-    arguments.Expect("make", nullptr,
-                     {"out", "installer", "mirror", "ver-display", "ver-number", "readme", "host-exe", "host-digest",
-                      "kelvane-ver", "key", "sign", "unsigned", "product", "expires-days", "delegation"});
     arguments.RequireAll({"out", "installer", "mirror", "ver-display", "ver-number", "readme", "kelvane-ver"});
     if (arguments.Has("host-exe") == arguments.Has("host-digest"))
         throw std::runtime_error("give either --host-exe (the new B2.exe) or --host-digest (its MD5), not both nor neither");
@@ -166,7 +164,6 @@ std::string RenewedDelegationLine(const Arguments& arguments, const std::wstring
 }  // namespace
 
 int Resign(const Arguments& arguments) {
-    arguments.Expect("resign", "a PAGE", {"sign", "expires-days", "public-key", "accept-unsigned", "out", "key", "delegation"});
     const std::string pagePath = arguments.positional[0];
     const std::string keyFile = arguments.Required("sign");
     const std::unique_ptr<ManifestSigner> signer = LoadManifestSigner(keyFile, "--sign");
@@ -176,7 +173,7 @@ int Resign(const Arguments& arguments) {
 
     std::vector<PublicKey> keys = PublicKeysOf(arguments);
     keys.insert(keys.begin(), signer->PublicHalf());
-    const SignatureCheck check = CheckPageSignature(page, key, *MakeSignatureVerifier(keys));
+    const SignatureCheck check = VerifyPageSignature(page, key, *MakeSignatureVerifier(keys));
     if (check == SignatureCheck::Absent)
         throw std::runtime_error(pagePath +
                                  " is unsigned: resign renews only a signed page. Make it signed with make --sign KEYFILE");

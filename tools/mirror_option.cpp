@@ -7,6 +7,7 @@
 #include "common/ascii_text.h"
 #include "common/installer_file_name.h"
 #include "common/latin1.h"
+#include "manifest/update_manifest.h"
 
 namespace kelvane::publish {
 namespace {
@@ -41,11 +42,6 @@ bool IsWebAddress(std::string_view address) {
     return !host.empty();
 }
 
-std::string LastSegment(std::string_view url) {
-    const size_t slash = url.rfind('/');
-    return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
-}
-
 }  // namespace
 
 Mirror ParseMirrorOption(std::string_view value) {
@@ -68,7 +64,7 @@ void RefuseMirrorsNotServing(std::string_view installerName, const std::vector<M
             "and be a plain file name: the plug-in downloads no other name, and the updater runs no other. "
             "Rename the file and the mirrors' copies");
     for (const Mirror& mirror : mirrors)
-        if (LastSegment(mirror.url) != installerName)
+        if (MirrorFileName(WidenLatin1(mirror.url)) != WidenLatin1(installerName))
             throw std::runtime_error("--mirror address " + Quoted(mirror.url) + " does not end in \"/" +
                                      std::string(installerName) +
                                      "\", the --installer file's name: every mirror must serve that same file under that name");

@@ -93,7 +93,7 @@ std::string SignManifestText(std::string_view manifestText, const PageClaims& cl
     return signedText + NarrowLatin1(kSignatureKey) + NarrowLatin1(UpperHexText(signature)) + std::string(kLineEnd);
 }
 
-SignatureCheck CheckPageSignature(std::string_view page, int key, const SignatureVerifier& verifier) {
+SignatureCheck VerifyPageSignature(std::string_view page, int key, const SignatureVerifier& verifier) {
     return CheckSignature(ManifestTextOf(page, key), verifier);
 }
 

@@ -28,8 +28,10 @@ std::string SignManifestText(std::string_view manifestText, const PageClaims& cl
 
 enum class SignatureCheck { Valid, Invalid, Absent };
 
-// What the signature of the manifest in the page says; a malformed one is invalid.
-SignatureCheck CheckPageSignature(std::string_view page, int key, const SignatureVerifier& verifier);
+// Whether the verifier's keys made the signature of the manifest in the page, as resign asks of a
+// page before it signs it again; a malformed signature is invalid. Unlike the plug-in's trust in a
+// page, this weighs no claims, expiry or delegation.
+SignatureCheck VerifyPageSignature(std::string_view page, int key, const SignatureVerifier& verifier);
 
 // Who vouches for the page among the keys, directly or through its delegation, at the time given.
 PageSigner SignerOfPage(std::string_view page, int key, std::span<const PublicKey> keys, UtcSeconds now);

@@ -48,7 +48,8 @@ void Arguments::RequireAll(std::initializer_list<std::string_view> names) const 
         throw std::runtime_error("missing: " + missing + " (kelvane-publish COMMAND --help lists what a command takes)");
 }
 
-void Arguments::Expect(const std::string& command, const char* operand, std::initializer_list<std::string_view> names) const {
+void Arguments::Expect(std::string_view commandName, const char* operand, std::span<const std::string_view> names) const {
+    const std::string command(commandName);
     for (const auto& option : options)
         if (std::find(names.begin(), names.end(), option.first) == names.end())
             throw std::runtime_error("--" + option.first + " is no option of " + command + " (kelvane-publish " + command +

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,9 @@ struct Arguments {
     std::string Required(const std::string& name) const;
     // Throws naming every one of the options that is missing, so that one run lists them all.
     void RequireAll(std::initializer_list<std::string_view> names) const;
-    // Refuses any other option, so that a misspelt --sign or --public-key never passes unnoticed.
-    // operand: the name of the one argument the command takes besides options, or null for none.
-    void Expect(const std::string& command, const char* operand, std::initializer_list<std::string_view> names) const;
+    // Refuses any option but these, and any number of operands but the command's: one when
+    // operand names it (as the refusal says it), none when it is null.
+    void Expect(std::string_view command, const char* operand, std::span<const std::string_view> names) const;
 };
 
 // The arguments after the command's name.

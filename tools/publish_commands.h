@@ -1,4 +1,5 @@
-// The commands of kelvane-publish that make, sign and read pages, and what they share.
+// The commands of kelvane-publish, and what they share. Each runs once its arguments hold only
+// the options and the operand its row of the command table (tools/command_table.cpp) names.
 #pragma once
 
 #include <string>
@@ -10,8 +11,6 @@
 
 namespace kelvane::publish {
 
-inline constexpr UtcSeconds kDay = 86400;
-
 UtcSeconds Now();
 std::string HexOf(const PublicKey& key);
 void Warn(const std::string& text);
@@ -19,9 +18,12 @@ void Warn(const std::string& text);
 // The keys of --public-key, in the form of the plug-in's trusted-key setting; none without it.
 std::vector<PublicKey> PublicKeysOf(const Arguments& arguments);
 
-int Make(const Arguments& arguments);
-int Resign(const Arguments& arguments);
-int Inspect(const Arguments& arguments);
+int Keygen(const Arguments& arguments);
+int Pubkey(const Arguments& arguments);
+int CheckKey(const Arguments& arguments);
 int Delegate(const Arguments& arguments);
+int Make(const Arguments& arguments);
+int Inspect(const Arguments& arguments);
+int Resign(const Arguments& arguments);
 
 }  // namespace kelvane::publish

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "tools/utc_days.h"
+
 namespace {
 
 bool WriteCertificate(X509* certificate, const std::filesystem::path& path) {
@@ -35,7 +37,7 @@ std::unique_ptr<httplib::Server> MakeTlsServer(const TlsPlan& plan) {
     X509_set_version(certificate, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
     X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 86400);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), kelvane::publish::kDay);
     X509_set_pubkey(certificate, key);
     X509_NAME* name = X509_get_subject_name(certificate);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);

@@ -10,7 +10,7 @@
 #include "common/unique_handle.h"
 #include "plugin/window/form1_controls.h"
 #include "tests/plugin/check_fixture.h"
-#include "tests/plugin/window_answer_probe.h"
+#include "tests/support/answer_watch.h"
 
 namespace kelvane::testing_host {
 namespace {
@@ -103,11 +103,11 @@ TEST_F(Mirrors, TheWindowAnswersDuringThePausesBetweenAttemptsAndBeforeTheHandOf
             }
         });
         HostRun run;
-        std::vector<WindowAnswerProbe::Answer> answers;
+        std::vector<testing::AnswerWatch::Answer> answers;
         {
-            const WindowAnswerProbe probe(sandbox->Root());
+            const testing::AnswerWatch watch(sandbox->Root());
             run = DownloadFrom(c.sites, c.sites.size() == 1 ? "0" : "1", c.answers);
-            answers = probe.Answers();
+            answers = watch.Answers();
         }
         done = true;
         watcher.join();
