@@ -1,4 +1,4 @@
-#include "updater/updater_run.h"
+#include "updater/elevated_part.h"
 
 #include <windows.h>
 #include <userenv.h>
