@@ -8,10 +8,11 @@
 #include "common/unique_handle.h"
 #include "updater/com_apartment.h"
 #include "updater/console.h"
-#include "updater/elevated_part.h"
 #include "updater/process_elevation.h"
 #include "updater/prompt_owner.h"
+#include "updater/updater_arguments.h"
 #include "updater/updater_messages.h"
+#include "updater/updater_parts.h"
 
 namespace kelvane {
 namespace {
