@@ -9,10 +9,10 @@
 #include "common/boundary.h"
 #include "common/unique_handle.h"
 #include "updater/console.h"
+#include "updater/elevated_part.h"
 #include "updater/system_libraries.h"
 #include "updater/unelevated_part.h"
 #include "updater/updater_parts.h"
-#include "updater/updater_run.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "common/installer_file_name.h"
 #include "common/special_folder.h"
 #include "common/win32_error.h"
-#include "updater/copy_location.h"
+#include "updater/protected_copy_rules.h"
 #include "updater/updater_messages.h"
 
 namespace kelvane {

@@ -10,8 +10,9 @@
 #include "updater/console.h"
 #include "updater/process_elevation.h"
 #include "updater/prompt_owner.h"
+#include "updater/updater_arguments.h"
 #include "updater/updater_messages.h"
-#include "updater/updater_run.h"
+#include "updater/updater_parts.h"
 
 namespace kelvane {
 namespace {

@@ -31,4 +31,16 @@ std::wstring ArgumentRefusal(ArgumentVerdict verdict, const UpdaterArguments& ar
 // "s" when the silent flag holds any text, else empty.
 std::wstring InstallerParameters(const UpdaterArguments& arguments);
 
+// Both parts run the next two first, against the files and the registry as they are now. They
+// read the machine, so they live outside the portable library (updater_arguments_on_disk.cpp).
+
+// CheckArguments against the files on disk and the keys the build trusts.
+ArgumentVerdict CheckArgumentsOnDisk(const UpdaterArguments& arguments);
+
+// Looks the host up through its uninstall entry as it is now, so that the entry's own refusals (a
+// value that is no text, a variable other than the system folders') come with the arguments',
+// before anybody is asked for rights or anything is closed: raises their DisplayableError. The
+// host is looked up again once installed.
+void CheckUninstallEntry();
+
 }  // namespace kelvane

@@ -11,7 +11,7 @@
 #include "common/host_location.h"
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
-#include "tests/updater/updater_run_fixture.h"
+#include "tests/updater/elevated_part_fixture.h"
 
 namespace kelvane::testing_updater {
 namespace {

@@ -21,7 +21,7 @@
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
 #include "common/utf8_text.h"
-#include "tests/updater/updater_run_fixture.h"
+#include "tests/updater/elevated_part_fixture.h"
 #include "updater/protected_copy.h"
 
 namespace kelvane::testing_updater {

@@ -16,7 +16,7 @@
 #include "common/utf8_text.h"
 #include "manifest/page_claims.h"
 #include "tests/support/test_publisher.h"
-#include "tests/updater/updater_run_fixture.h"
+#include "tests/updater/elevated_part_fixture.h"
 
 namespace kelvane::testing_updater {
 namespace {

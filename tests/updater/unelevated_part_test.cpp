@@ -13,7 +13,7 @@
 #include "common/unique_handle.h"
 #include "common/updater_command_line.h"
 #include "common/version_resource.h"
-#include "tests/updater/updater_run_fixture.h"
+#include "tests/updater/elevated_part_fixture.h"
 
 namespace kelvane::testing_updater {
 namespace {

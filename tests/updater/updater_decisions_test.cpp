@@ -6,8 +6,8 @@
 
 #include "common/host_location.h"
 #include "common/utf8_text.h"
-#include "updater/copy_location.h"
 #include "updater/installer_environment.h"
+#include "updater/protected_copy_rules.h"
 #include "updater/updater_arguments.h"
 #include "updater/updater_parts.h"
 

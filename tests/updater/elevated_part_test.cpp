@@ -1,6 +1,8 @@
-// Kelvanew end to end under Wine with the stand-in host and installer: the console bytes it
-// writes, the standard input it reads, and what its elevated part does to the installed host.
-// The unelevated part, the protected copy and the saved page have test files of their own.
+// Kelvanew's elevated part end to end under Wine with the stand-in host and installer: what it
+// does to the installed host, the installer it starts and the environment it starts it with. Its
+// console and arguments, the host's uninstall entry, the unelevated part, the protected copy and
+// the saved page have test files of their own.
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "common/ascii_text.h"
-#include "common/code_page_text.h"
 #include "common/environment_variable.h"
 #include "common/file_digest.h"
 #include "common/host_location.h"
@@ -22,103 +23,10 @@
 #include "common/updater_command_line.h"
 #include "common/utf8_text.h"
 #include "common/version_resource.h"
-#include "tests/support/test_publisher.h"
-#include "tests/updater/updater_run_fixture.h"
+#include "tests/updater/elevated_part_fixture.h"
 
 namespace kelvane::testing_updater {
 namespace {
-
-TEST(ConsoleLines, AreShiftJisWithCrLf) {
-    EXPECT_EQ(kPause,
-              "\r\n\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\r\n");
-}
-
-// On a console the lines are characters: a path that code page 932 cannot hold shows as it is,
-// where the redirected bytes carry "?" (as on a Windows whose code page lacks Japanese, where
-// every Japanese line would).
-TEST_F(UpdaterRunTest, OnAConsoleALineKeepsCharactersOutsideTheCodePage) {
-    const std::wstring missing = folder_ / L"Zoë ✓\\bk270.exe";
-    std::wstring commandLine =
-        L"\"" + WinePath(KELVANEW_TEST_COPY_PATH) + L"\" " + AsElevatedPart(L"\"" + missing + L"\" \"D1\" install");
-    STARTUPINFOW startup{sizeof startup};
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
-                                 &startup, &started));
-    ::CloseHandle(started.hThread);
-    const UniqueHandleObject updater(started.hProcess);
-    const std::wstring screenFile = folder_ / L"screen.txt";
-    const UniqueHandleObject reader =
-        testing::StartProcess(L"\"" + WinePath(CONSOLE_SCREEN_PATH) + L"\" " + std::to_wstring(started.dwProcessId) + L" \"" +
-                              screenFile + L"\" 何かキーを押してください。");
-    testing::WaitForExit(reader.get());
-    ::TerminateProcess(updater.get(), 0);
-    // A row pads the rest of its line with blanks.
-    std::wstring screen = ToWide(testing::ReadBytes(screenFile), CP_UTF8);
-    std::wstring expected = L"ファイル(" + missing + L")が見つかりません。";
-    for (std::wstring* text : {&screen, &expected}) text->erase(std::remove(text->begin(), text->end(), L' '), text->end());
-    EXPECT_NE(screen.find(expected), std::wstring::npos) << ToUtf8(screen);
-}
-
-TEST_F(UpdaterRunTest, WithoutAnInstallerEndsWithNothingToDo) {
-    struct Case {
-        const char* name;
-        const wchar_t* arguments;
-        const char* output;
-    };
-    const Case cases[] = {
-        {"the unelevated part, without arguments", L"", "Kelvane\r\n"},
-        {"the elevated part, with empty ones", L"\"\" \"\" \"\" \"\" \"\" --elevated-part", "Kelvane\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const KelvanewRun run = RunKelvanew(c.arguments);
-        EXPECT_EQ(run.output, c.output);
-        EXPECT_EQ(run.inputConsumed, 0);
-        EXPECT_EQ(run.exitCode, 0u);
-    }
-}
-
-TEST_F(UpdaterRunTest, RefusesWrongArgumentsWithAPauseThatReadsOneLine) {
-    struct Case {
-        const char* name;
-        const wchar_t* installerName;
-        enum { Nothing, File, Folder } placed;
-        const wchar_t* arguments;  // %I: the installer path
-        const wchar_t* message;
-    };
-    const Case cases[] = {
-        {"missing installer", L"bk270.exe", Case::Nothing, L"\"%I\" \"D1\" install", L"ファイル(%I)が見つかりません。"},
-        {"folder as installer", L"bk270.exe", Case::Folder, L"\"%I\" \"D1\" install", L"ファイル(%I)が見つかりません。"},
-        {"upper-case name", L"BK270.exe", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
-        {"wrong command word", L"bk270.exe", Case::File, L"\"%I\" \"D1\" Install", L"使い方が間違っています。"},
-        {"empty digest", L"bk270.exe", Case::File, L"\"%I\" \"\" install S", L"使い方が間違っています。"},
-        {"lower-case installer digest", L"bk270.exe", Case::File,
-         L"\"%I\" \"D1\" install \"\" \"d41d8cd98f00b204e9800998ecf8427e\"", L"使い方が間違っています。"},
-        {"installer digest of no algorithm", L"bk270.exe", Case::File, L"\"%I\" \"D1\" install S ABCDEF",
-         L"使い方が間違っています。"},
-        // Names that would lead the protected copy out of its folder, or name another file there.
-        {"a name behind a slash and ..", L"bk/../bk270.exe", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
-        {"a name in a folder behind a slash", L"bk/x.exe", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
-        {"an alternate stream", L"bk270.exe:x", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
-        {"a trailing dot", L"bk270.exe.", Case::File, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
-        {"a device name", L"CON.exe", Case::Nothing, L"\"%I\" \"D1\" install", L"ファイル(%I)が違います。"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ScratchFolder download;
-        ::CreateDirectoryW((download / L"bk").c_str(), nullptr);
-        const std::wstring installer = download / c.installerName;
-        if (c.placed == Case::File) testing::WriteBytes(installer, "MZ");
-        if (c.placed == Case::Folder) ::CreateDirectoryW(installer.c_str(), nullptr);
-
-        // The unelevated part refuses before anybody is asked for rights; the elevated part
-        // trusts none of its checks and refuses as well.
-        const std::wstring arguments = Replaced(c.arguments, L"%I", installer);
-        const std::string lines = Lines({L"Kelvane", Replaced(c.message, L"%I", installer)});
-        ExpectStopped(RunKelvanew(arguments), lines, 0);
-        ExpectStopped(RunElevatedPart(arguments), lines);
-    }
-}
 
 TEST_F(UpdaterRunTest, TheElevatedPartClosesTheHostInstallsAndVerifiesButNeverStartsIt) {
     PlaceOldHost();
@@ -286,109 +194,6 @@ TEST_F(UpdaterRunTest, LeavesAnInstallerThatDoesNotEndRunningAndNeitherVerifiesN
     }
     EXPECT_EQ(::FindWindowW(kHostWindowClass, nullptr), nullptr) << "a host was started";
     EXPECT_TRUE(testing::ReadBytes(Host()) == oldHost);
-}
-
-TEST_F(UpdaterRunTest, ReportsAHostThatCannotBeRead) {
-    struct Case {
-        const char* name;
-        bool registered;
-        std::vector<std::wstring> lines;  // %H: the host path
-    };
-    const Case cases[] = {
-        {"no uninstall entry", false, {L"", L"ファイルが開けませんでした。"}},
-        {"no host executable", true, {L"%H", L"ファイルが開けませんでした。"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RemoveUninstallEntry();
-        ::DeleteFileW(Host().c_str());
-        if (c.registered) RegisterHost();
-        PlaceInstaller(L"fail");  // leaves the host folder as it is
-
-        const KelvanewRun run = RunElevatedPart(L"\"" + Installer() + L"\" \"D1\" install");
-
-        std::string expected = InstalledLines();
-        for (const std::wstring& line : c.lines) expected += Lines({Replaced(line, L"%H", Host())});
-        ExpectStopped(run, expected);
-    }
-}
-
-TEST_F(UpdaterRunTest, ExpandsOnlyTheSystemFoldersOfTheUninstallEntryAndThoseFromTheSystem) {
-    PlaceOldHost();
-    const std::wstring windows = GetSpecialFolder(CSIDL_WINDOWS);
-    ASSERT_EQ(Host().substr(0, 2), windows.substr(0, 2)) << "the test's folder is on the system drive";
-    const std::wstring onSystemDrive = L"%systemdrive%" + Host().substr(2, Host().size() - 2 - 6) + L"Uninst.exe /U";
-    // Read from the environment, this would lead elsewhere.
-    const std::wstring systemDrive = EnvironmentVariable(L"SystemDrive");
-    ::SetEnvironmentVariableW(L"SystemDrive", L"Q:");
-    const auto setExpandable = [](const std::wstring& value) {
-        SetUninstallValue(REG_EXPAND_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    };
-
-    PlaceInstaller();
-    setExpandable(onSystemDrive);
-    const KelvanewRun found =
-        RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
-    EXPECT_EQ(found.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
-    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
-
-    ::SetEnvironmentVariableW(L"SystemDrive", systemDrive.c_str());
-}
-
-TEST_F(UpdaterRunTest, RefusesAnUnusableUninstallEntryBeforeAnythingIsClosedInEitherKindOfBuild) {
-    PlaceOldHost();
-    PlaceInstaller();
-    const UniqueHandleObject host = testing::StartProcess(L"\"" + Host() + L"\"");
-    ASSERT_TRUE(WaitForHostWindow());
-    // A variable of the user's own would otherwise lead to the host's folder.
-    ::SetEnvironmentVariableW(L"KELVANE_B2", (folder_ / L"B2").c_str());
-    const std::wstring withVariable = L"%KELVANE_B2%\\Uninst.exe /U";
-    const DWORD number = 42;
-    const testing::TestPublisher publisher;
-    const struct {
-        const char* name;
-        DWORD type;
-        const void* data;
-        DWORD size;
-        std::wstring line;
-    } entries[] = {
-        {"another variable than the system folders'", REG_EXPAND_SZ, withVariable.c_str(),
-         static_cast<DWORD>((withVariable.size() + 1) * sizeof(wchar_t)),
-         L"Becky!のアンインストール情報(UninstallString)にシステムのフォルダー以外の環境変数があります。"},
-        {"no text", REG_DWORD, &number, sizeof number, L"Becky!のアンインストール情報(UninstallString)が文字列ではありません。"},
-    };
-    const std::wstring arguments = UpdaterParameterText(Installer(), L"D1", false, InstallerDigest(DigestAlgorithm::Sha256));
-    for (const auto& entry : entries) {
-        SetUninstallValue(entry.type, entry.data, entry.size);
-        for (const bool withKeys : {false, true}) {
-            SCOPED_TRACE(std::string(entry.name) + (withKeys ? ", a build with keys" : ", a build without keys"));
-            ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", withKeys ? publisher.PublicKeyText().c_str() : nullptr);
-            const std::string lines = Lines({L"Kelvane", entry.line});
-            // The unelevated part refuses before anybody is asked for rights, the elevated one
-            // before anything is copied or closed.
-            ExpectStopped(RunKelvanew(arguments), lines, 0);
-            ExpectStopped(RunElevatedPart(arguments), lines);
-        }
-    }
-    ::SetEnvironmentVariableW(L"KELVANEW_TEST_TRUSTED_KEYS", nullptr);
-    ::SetEnvironmentVariableW(L"KELVANE_B2", nullptr);
-    EXPECT_EQ(::WaitForSingleObject(host.get(), 0), WAIT_TIMEOUT) << "the host was closed";
-    EXPECT_EQ(InstallerReceived(), kNotStarted);
-}
-
-// As installers write it: quoted because of its blanks, and in the 64-bit view by an installer
-// that runs as a 64-bit program.
-TEST_F(UpdaterRunTest, FindsTheHostByAQuotedUninstallEntryInThe64BitView) {
-    PlaceOldHost();
-    PlaceInstaller();
-    SetUninstallValueIn64BitView(L"\"" + folder_ / L"B2\\Uninst.exe" + L"\" /U");
-
-    const KelvanewRun run =
-        RunElevatedPart(L"\"" + Installer() + L"\" \"" + FileDigest(WinePath(NEW_HOST_PATH), false) + L"\" install");
-
-    EXPECT_EQ(run.output, InstalledLines() + Lines({L"Becky!を起動中です..."}));
-    EXPECT_EQ(run.exitCode, kHostVerifiedExitValue);
-    EXPECT_EQ(ReadVersionNumber(Host(), L"FileVersion"), L"02700000");
 }
 
 // Variables of the user's profile, which any program of the user can set and an elevated

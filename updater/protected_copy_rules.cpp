@@ -1,4 +1,4 @@
-#include "updater/copy_location.h"
+#include "updater/protected_copy_rules.h"
 
 namespace kelvane {
 

@@ -1,4 +1,4 @@
-#include "tests/updater/updater_run_fixture.h"
+#include "tests/updater/elevated_part_fixture.h"
 
 #include <sddl.h>
 #include <shellapi.h>

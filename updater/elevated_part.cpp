@@ -1,4 +1,4 @@
-#include "updater/updater_run.h"
+#include "updater/elevated_part.h"
 
 #include <windows.h>
 #include <userenv.h>
@@ -8,7 +8,6 @@
 
 #include "common/boundary.h"
 #include "common/digest_text.h"
-#include "common/existing_file.h"
 #include "common/file_digest.h"
 #include "common/held_file_access.h"
 #include "common/installer_file_name.h"
@@ -117,12 +116,6 @@ void VerifyHostExecutable(const UpdaterArguments& arguments) {
 }
 
 }  // namespace
-
-ArgumentVerdict CheckArgumentsOnDisk(const UpdaterArguments& arguments) {
-    return CheckArguments(arguments, IsExistingFile, !UpdaterTrustedKeys().empty());
-}
-
-void CheckUninstallEntry() { FindHostExecutable(); }
 
 ElevatedEnding RunElevatedPart(Console& console, const std::vector<std::wstring>& commandLine) {
     console.WriteLine(messages::kStart);
