@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/ascii_text.h"
+#include "common/address_scheme.h"
 #include "common/control_characters.h"
 #include "common/digest_text.h"
 #include "common/errors.h"
@@ -13,11 +13,6 @@ namespace kelvane {
 namespace {
 
 // A hostile page may carry megabytes in one value; the status line shows its start.
-
-std::wstring_view SchemeOf(std::wstring_view address) {
-    const size_t colon = address.find(L':');
-    return colon == std::wstring_view::npos ? std::wstring_view() : address.substr(0, colon);
-}
 
 bool IsBlankQuoteOrControl(wchar_t c) { return c == L' ' || c == L'"' || IsControlCharacter(c); }
 
@@ -52,8 +47,7 @@ std::wstring WhyNoMirrorIsUsable(const std::vector<MirrorLine>& mirrors) {
 bool IsDigestText(std::wstring_view text) { return text.size() == 32 && IsHexadecimal(text); }
 
 bool IsOpenableWebAddress(std::wstring_view address) {
-    const std::wstring_view scheme = SchemeOf(address);
-    if (!EqualsIgnoringAsciiCase(scheme, L"http") && !EqualsIgnoringAsciiCase(scheme, L"https")) return false;
+    if (!IsWebScheme(SchemeOf(address))) return false;
     return std::none_of(address.begin(), address.end(), IsBlankQuoteOrControl);
 }
 

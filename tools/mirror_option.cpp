@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/ascii_text.h"
+#include "common/address_scheme.h"
 #include "common/installer_file_name.h"
 #include "common/latin1.h"
 #include "manifest/update_manifest.h"
@@ -25,11 +25,9 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7F; }
 
 std::string_view AfterScheme(std::string_view address) {
-    for (const std::string_view scheme : {"http://", "https://"})
-        if (address.size() >= scheme.size() &&
-            EqualsIgnoringAsciiCase(WidenLatin1(address.substr(0, scheme.size())), WidenLatin1(scheme)))
-            return address.substr(scheme.size());
-    return {};
+    const std::wstring wide = WidenLatin1(address);
+    const std::wstring_view scheme = SchemeBeforeSlashes(wide);
+    return IsWebScheme(scheme) ? address.substr(scheme.size() + 3) : std::string_view();
 }
 
 // http:// or https://, then a host: the part before any path, query or fragment, less any user

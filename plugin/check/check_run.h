@@ -7,8 +7,8 @@
 #include "common/cancellation.h"
 #include "manifest/update_manifest.h"
 #include "plugin/check/check_window.h"
-#include "plugin/check/http_client.h"
 #include "plugin/check/update_check.h"
+#include "plugin/http/http_client.h"
 
 namespace kelvane {
 

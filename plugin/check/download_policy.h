@@ -1,6 +1,6 @@
 // How the installer's download goes, kept free of Windows so that its rules are tested on their
-// own: how long a mirror may stay silent and how much it may send, how large a read asks for,
-// what counts as a failed attempt and when the download gives up.
+// own: how long a mirror may stay silent and how much it may send, what counts as a failed
+// attempt and when the download gives up.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +12,6 @@ inline constexpr int kDownloadStallTimeoutMs = 60000;
 static_assert(kDownloadStallTimeoutMs > 0, "a read time-out of 0 waits without limit");
 // No installer is this large: an answer past it is junk, however it ends.
 inline constexpr int64_t kInstallerByteLimit = int64_t{1} << 30;  // 1 GiB
-
-// How much a read of what is yet to come asks for. Wine's WinHTTP completes a read only once its
-// buffer is full or the body has ended, so a read asks for about what the server sends in a
-// fraction of a second: large reads keep pace with a fast server, small ones still bring news
-// from a slow one well within any time-out.
-class ReadSize {
-public:
-    static constexpr uint32_t kSmallest = 8 * 1024;
-    static constexpr uint32_t kLargest = 1024 * 1024;
-
-    uint32_t Next() const noexcept { return size_; }
-
-    // A read that comes back quickly may ask for more next time (where WinHTTP hands back what it
-    // has, the size is only an upper bound); one that keeps us waiting asks for less.
-    void Completed(uint64_t elapsedMs) noexcept;
-
-private:
-    uint32_t size_ = kSmallest;
-};
 
 // How one attempt at a mirror ended.
 enum class AttemptEnd {

@@ -18,6 +18,7 @@
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_run.h"
+#include "plugin/check/data_folder_cleanup.h"
 #include "plugin/check/download_policy.h"
 #include "plugin/check/partial_download_name.h"
 
@@ -115,29 +116,6 @@ AttemptEnd TryMirror(HttpConnection& connection, const UpdateManifest& manifest,
 }
 
 std::wstring PartialDownloadPath(const std::wstring& folder) { return folder + PartialDownloadFileName(::GetCurrentProcessId()); }
-
-// An id that names no process, or one that has ended: a host killed mid-download. A process of
-// another account (an elevated one) cannot be opened, and counts as running.
-bool IsProcessRunning(DWORD processId) {
-    const UniqueHandleObject process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
-    if (!process) return ::GetLastError() != ERROR_INVALID_PARAMETER;
-    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
-}
-
-// A host killed mid-download leaves its partial file behind, up to the size limit, and nothing
-// else would ever remove it. Files of running processes stay; so does one that a download still
-// holds open (it shares nothing, so it cannot be removed), whatever its name claims.
-void RemoveLeftOverPartialDownloads(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    const HANDLE first = ::FindFirstFileW((folder + kPartialDownloadMask).c_str(), &entry);
-    if (first == INVALID_HANDLE_VALUE) return;
-    const UniqueFind search(first);
-    do {
-        const std::optional<uint32_t> owner = PartialDownloadOwner(entry.cFileName);
-        if (!owner || *owner == ::GetCurrentProcessId() || IsProcessRunning(*owner)) continue;
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileW((folder + entry.cFileName).c_str());
-    } while (::FindNextFileW(search.get(), &entry));
-}
 
 // The page as decoded, signature lines included, beside the installer it vouches for, for the
 // updater to check on its own: its elevated part takes nothing on the word of this process.

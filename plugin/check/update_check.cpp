@@ -19,9 +19,9 @@
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
 #include "plugin/check/check_run.h"
-#include "plugin/check/http_texts.h"
 #include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/dialogs/message_dialogs.h"
+#include "plugin/http/http_texts.h"
 #include "plugin/settings/settings_file.h"
 
 namespace kelvane {

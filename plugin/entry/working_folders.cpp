@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "common/existing_file.h"
 #include "common/special_folder.h"
 #include "common/system_version.h"
 
@@ -31,11 +32,6 @@ std::wstring PrepareAppPath(const std::wstring& tempPath) {
     // facet) would be most of the library's size. A failure shows later, when settings are saved.
     if (!FolderExists(appPath)) ::SHCreateDirectoryExW(nullptr, appPath.c_str(), nullptr);
     return appPath;
-}
-
-bool FolderExists(const std::wstring& path) noexcept {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace kelvane

@@ -14,6 +14,4 @@ std::wstring TempPathBeside(const std::wstring& modulePath);
 // older systems, or when the shell cannot name that folder, tempPath itself, left as it is.
 std::wstring PrepareAppPath(const std::wstring& tempPath);
 
-bool FolderExists(const std::wstring& path) noexcept;
-
 }  // namespace kelvane

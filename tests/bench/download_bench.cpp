@@ -7,7 +7,8 @@
 #include <string>
 
 #include "plugin/check/download_policy.h"
-#include "plugin/check/http_client.h"
+#include "plugin/http/http_client.h"
+#include "plugin/http/read_size.h"
 #include "tests/bench/bare_winhttp.h"
 #include "tests/bench/bench_program.h"
 #include "tests/bench/figures.h"

@@ -1,4 +1,4 @@
-#include "plugin/check/discovery_memory.h"
+#include "plugin/http/discovery_memory.h"
 
 #include <gtest/gtest.h>
 

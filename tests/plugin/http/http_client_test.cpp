@@ -1,4 +1,4 @@
-#include "tests/plugin/check/http_client_fixture.h"
+#include "tests/plugin/http/http_client_fixture.h"
 
 #include <windows.h>
 

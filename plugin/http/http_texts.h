@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/check/proxy_rules.h"
+#include "plugin/http/proxy_rules.h"
 
 namespace kelvane {
 

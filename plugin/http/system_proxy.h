@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/check/discovery_memory.h"
-#include "plugin/check/proxy_rules.h"
+#include "plugin/http/discovery_memory.h"
+#include "plugin/http/proxy_rules.h"
 
 namespace kelvane {
 

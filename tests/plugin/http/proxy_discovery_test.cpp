@@ -11,8 +11,8 @@
 
 #include "common/environment_variable.h"
 #include "common/unique_handle.h"
-#include "plugin/check/discovery_memory.h"
-#include "tests/plugin/check/http_client_fixture.h"
+#include "plugin/http/discovery_memory.h"
+#include "tests/plugin/http/http_client_fixture.h"
 #include "tests/support/answer_watch.h"
 #include "tests/support/internet_settings.h"
 

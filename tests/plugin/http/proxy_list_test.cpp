@@ -1,4 +1,4 @@
-#include "plugin/check/proxy_list.h"
+#include "plugin/http/proxy_list.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,13 +1,15 @@
-#include "plugin/entry/past_installers.h"
+#include "plugin/check/data_folder_cleanup.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cwctype>
+#include <cstdint>
+#include <optional>
 
+#include "common/ascii_text.h"
+#include "common/existing_file.h"
 #include "common/product_files.h"
 #include "common/unique_handle.h"
-#include "plugin/entry/working_folders.h"
+#include "plugin/check/partial_download_name.h"
 
 namespace kelvane {
 namespace {
@@ -26,15 +28,18 @@ void AppendMatchingFiles(std::wstring folder, const std::wstring& mask, std::vec
     } while (::FindNextFileW(search.get(), &entry));
 }
 
-std::wstring Lowered(std::wstring text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return text;
-}
-
 bool IsDirectoryLink(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     constexpr DWORD kLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kLink) == kLink;
+}
+
+// An id that names no process, or one that has ended: a host killed mid-download. A process of
+// another account (an elevated one) cannot be opened, and counts as running.
+bool IsProcessRunning(DWORD processId) {
+    const UniqueHandleObject process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 }  // namespace
@@ -58,10 +63,22 @@ void RemovePastInstallers(const std::wstring& appPath) {
     std::vector<std::wstring> installers;
     if (!ListFiles(appPath, kInstallerMask, installers) || installers.size() < 2) return;
     for (const std::wstring& path : installers) {
-        if (Lowered(path).find(Lowered(std::wstring(kUpdaterFileName))) != std::wstring::npos) continue;
+        if (AsciiLowered(path).find(AsciiLowered(kUpdaterFileName)) != std::wstring::npos) continue;
         if (::DeleteFileW(path.c_str()) || (IsDirectoryLink(path) && ::RemoveDirectoryW(path.c_str())))
             ::DeleteFileW(SavedPagePath(path).c_str());  // the page that vouched for it, which only it needed
     }
+}
+
+void RemoveLeftOverPartialDownloads(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE first = ::FindFirstFileW((folder + kPartialDownloadMask).c_str(), &entry);
+    if (first == INVALID_HANDLE_VALUE) return;
+    const UniqueFind search(first);
+    do {
+        const std::optional<uint32_t> owner = PartialDownloadOwner(entry.cFileName);
+        if (!owner || *owner == ::GetCurrentProcessId() || IsProcessRunning(*owner)) continue;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileW((folder + entry.cFileName).c_str());
+    } while (::FindNextFileW(search.get(), &entry));
 }
 
 }  // namespace kelvane

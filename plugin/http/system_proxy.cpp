@@ -1,11 +1,11 @@
-#include "plugin/check/system_proxy.h"
+#include "plugin/http/system_proxy.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
 #include "common/winhttp_handles.h"
-#include "plugin/check/proxy_list.h"
-#include "plugin/check/proxy_lookup.h"
+#include "plugin/http/proxy_list.h"
+#include "plugin/http/proxy_lookup.h"
 
 namespace kelvane {
 namespace {

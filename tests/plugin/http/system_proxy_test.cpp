@@ -16,8 +16,8 @@
 #include "common/environment_variable.h"
 #include "common/latin1.h"
 #include "common/utf8_text.h"
-#include "plugin/check/http_texts.h"
-#include "tests/plugin/check/http_client_fixture.h"
+#include "plugin/http/http_texts.h"
+#include "tests/plugin/http/http_client_fixture.h"
 #include "tests/support/internet_settings.h"
 
 namespace kelvane::testing_http {

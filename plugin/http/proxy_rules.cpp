@@ -1,8 +1,10 @@
-#include "plugin/check/proxy_rules.h"
+#include "plugin/http/proxy_rules.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <vector>
+
+#include "common/address_scheme.h"
+#include "common/ascii_text.h"
 
 namespace kelvane {
 namespace {
@@ -20,15 +22,9 @@ std::vector<std::wstring_view> Entries(std::wstring_view list) {
     return entries;
 }
 
-std::wstring Lower(std::wstring_view text) {
-    std::wstring lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });
-    return lower;
-}
-
 std::wstring_view WithoutScheme(std::wstring_view entry) {
-    const size_t scheme = entry.find(L"://");
-    return scheme == std::wstring_view::npos ? entry : entry.substr(scheme + 3);
+    const std::wstring_view scheme = SchemeBeforeSlashes(entry);
+    return scheme.empty() ? entry : entry.substr(scheme.size() + 3);
 }
 
 // "*" stands for any run of characters, the empty one included. Greedy with one step back: after
@@ -74,7 +70,7 @@ std::wstring ProxyForScheme(std::wstring_view proxyList, bool secure) {
         const size_t equals = entry.find(L'=');
         if (equals == std::wstring_view::npos) {
             if (forAll.empty()) forAll = WithoutScheme(entry);
-        } else if (Lower(entry.substr(0, equals)) == wanted) {
+        } else if (AsciiLowered(entry.substr(0, equals)) == wanted) {
             return std::wstring(WithoutScheme(entry.substr(equals + 1)));
         }
     }
@@ -82,10 +78,10 @@ std::wstring ProxyForScheme(std::wstring_view proxyList, bool secure) {
 }
 
 bool Bypassed(std::wstring_view bypassList, std::wstring_view host, unsigned port) {
-    const std::wstring lowerHost = Lower(host);
+    const std::wstring lowerHost = AsciiLowered(host);
     const std::wstring hostAndPort = lowerHost + L":" + std::to_wstring(port);
     for (const std::wstring_view entry : Entries(bypassList)) {
-        const std::wstring pattern = Lower(WithoutScheme(entry));
+        const std::wstring pattern = AsciiLowered(WithoutScheme(entry));
         if (pattern == kLocalEntry) {
             // A name without a dot; an IPv6 literal has none either, but is no name.
             if (lowerHost.find(L'.') == std::wstring::npos && lowerHost.find(L':') == std::wstring::npos) return true;
@@ -100,8 +96,8 @@ bool Bypassed(std::wstring_view bypassList, std::wstring_view host, unsigned por
 
 bool BypassesFixedProxy(std::wstring_view bypassList, std::wstring_view host, unsigned port) {
     const bool loopbackThroughProxy = std::ranges::any_of(
-        Entries(bypassList), [](std::wstring_view entry) { return Lower(entry) == kThroughProxyForLoopback; });
-    if (!loopbackThroughProxy && IsLoopback(Lower(host))) return true;
+        Entries(bypassList), [](std::wstring_view entry) { return AsciiLowered(entry) == kThroughProxyForLoopback; });
+    if (!loopbackThroughProxy && IsLoopback(AsciiLowered(host))) return true;
     return Bypassed(bypassList, host, port);
 }
 

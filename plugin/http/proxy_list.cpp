@@ -1,7 +1,6 @@
-#include "plugin/check/proxy_list.h"
+#include "plugin/http/proxy_list.h"
 
-#include <algorithm>
-#include <cwctype>
+#include "common/ascii_text.h"
 
 namespace kelvane {
 namespace {
@@ -20,18 +19,16 @@ std::vector<std::wstring_view> Split(std::wstring_view text, bool (*separates)(w
     return parts;
 }
 
-bool SameWord(std::wstring_view word, std::wstring_view upper) {
-    return word.size() == upper.size() && std::equal(word.begin(), word.end(), upper.begin(), [](wchar_t a, wchar_t b) {
-               return static_cast<wchar_t>(std::towupper(a)) == b;
-           });
-}
-
 enum class Word { Direct, ProxyKeyword, Socks, Address };
 
 Word Classify(std::wstring_view word) {
-    if (SameWord(word, L"DIRECT")) return Word::Direct;
-    if (SameWord(word, L"PROXY") || SameWord(word, L"HTTP") || SameWord(word, L"HTTPS")) return Word::ProxyKeyword;
-    if (SameWord(word, L"SOCKS") || SameWord(word, L"SOCKS4") || SameWord(word, L"SOCKS5")) return Word::Socks;
+    if (EqualsIgnoringAsciiCase(word, L"DIRECT")) return Word::Direct;
+    if (EqualsIgnoringAsciiCase(word, L"PROXY") || EqualsIgnoringAsciiCase(word, L"HTTP") ||
+        EqualsIgnoringAsciiCase(word, L"HTTPS"))
+        return Word::ProxyKeyword;
+    if (EqualsIgnoringAsciiCase(word, L"SOCKS") || EqualsIgnoringAsciiCase(word, L"SOCKS4") ||
+        EqualsIgnoringAsciiCase(word, L"SOCKS5"))
+        return Word::Socks;
     // A bare word is WinHTTP's own form of a proxy: "host:port" or "host".
     return Word::Address;
 }

@@ -1,4 +1,4 @@
-#include "plugin/check/proxy_lookup.h"
+#include "plugin/http/proxy_lookup.h"
 
 #include <windows.h>
 #include <winhttp.h>
@@ -10,7 +10,7 @@
 #include "common/message_pump.h"
 #include "common/module_paths.h"
 #include "common/winhttp_handles.h"
-#include "plugin/check/winhttp_request.h"
+#include "plugin/http/winhttp_request.h"
 
 namespace kelvane {
 namespace {

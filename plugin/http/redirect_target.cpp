@@ -1,23 +1,15 @@
-#include "plugin/check/redirect_target.h"
+#include "plugin/http/redirect_target.h"
 
 #include <algorithm>
-#include <cwctype>
+
+#include "common/address_scheme.h"
+#include "common/ascii_text.h"
 
 namespace kelvane {
 namespace {
 
 // The scheme of an address ("http", "https"), lower-case; empty when it has none.
-std::wstring SchemeOf(std::wstring_view address) {
-    const size_t colon = address.find(L"://");
-    if (colon == std::wstring_view::npos || colon == 0) return {};
-    const std::wstring_view scheme = address.substr(0, colon);
-    if (!std::all_of(scheme.begin(), scheme.end(),
-                     [](wchar_t c) { return std::iswalnum(c) || c == L'+' || c == L'-' || c == L'.'; }))
-        return {};
-    std::wstring lower(scheme);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });
-    return lower;
-}
+std::wstring LoweredScheme(std::wstring_view address) { return AsciiLowered(SchemeBeforeSlashes(address)); }
 
 // "scheme://authority" of an address that has a scheme.
 std::wstring_view OriginOf(std::wstring_view address) {
@@ -33,13 +25,12 @@ bool IsRedirectStatus(unsigned status) noexcept {
 
 std::optional<std::wstring> RedirectTarget(std::wstring_view from, std::wstring_view location) {
     location = location.substr(0, std::min(location.find(L'#'), location.size()));
-    while (!location.empty() && location.front() <= L' ') location.remove_prefix(1);
-    while (!location.empty() && location.back() <= L' ') location.remove_suffix(1);
+    location = TrimBlanksAndControls(location);
     if (location.empty()) return std::nullopt;
 
-    const std::wstring fromScheme = SchemeOf(from);
+    const std::wstring fromScheme = LoweredScheme(from);
     std::wstring target;
-    if (!SchemeOf(location).empty()) {
+    if (!LoweredScheme(location).empty()) {
         target = location;
     } else if (location.starts_with(L"//")) {
         target = fromScheme + L":" + std::wstring(location);
@@ -57,7 +48,7 @@ std::optional<std::wstring> RedirectTarget(std::wstring_view from, std::wstring_
             target = std::wstring(origin) + std::wstring(folder) + std::wstring(location);
         }
     }
-    if (fromScheme == L"https" && SchemeOf(target) == L"http") return std::nullopt;
+    if (fromScheme == L"https" && LoweredScheme(target) == L"http") return std::nullopt;
     return target;
 }
 

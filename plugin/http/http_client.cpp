@@ -1,6 +1,6 @@
 // The connection's operations: the session, the request's settings, its sending and the reads
 // of its body. The request itself and its waits: winhttp_request.cpp.
-#include "plugin/check/http_client.h"
+#include "plugin/http/http_client.h"
 
 #include <algorithm>
 #include <map>
@@ -10,13 +10,13 @@
 #include "common/cancellation.h"
 #include "common/integer_text.h"
 #include "common/latin1.h"
-#include "plugin/check/download_policy.h"
-#include "plugin/check/http_texts.h"
-#include "plugin/check/proxy_answers.h"
-#include "plugin/check/proxy_rules.h"
-#include "plugin/check/redirect_target.h"
-#include "plugin/check/system_proxy.h"
-#include "plugin/check/winhttp_request.h"
+#include "plugin/http/http_texts.h"
+#include "plugin/http/proxy_answers.h"
+#include "plugin/http/proxy_rules.h"
+#include "plugin/http/read_size.h"
+#include "plugin/http/redirect_target.h"
+#include "plugin/http/system_proxy.h"
+#include "plugin/http/winhttp_request.h"
 
 namespace kelvane {
 namespace detail {

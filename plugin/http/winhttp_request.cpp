@@ -1,4 +1,4 @@
-#include "plugin/check/winhttp_request.h"
+#include "plugin/http/winhttp_request.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -8,8 +8,8 @@
 #include "common/cancellation.h"
 #include "common/message_pump.h"
 #include "common/module_paths.h"
-#include "plugin/check/http_client.h"
-#include "plugin/check/http_texts.h"
+#include "plugin/http/http_error.h"
+#include "plugin/http/http_texts.h"
 
 namespace kelvane {
 namespace {

@@ -1,5 +1,5 @@
 // The cleanup on real folders: which files go, which stay.
-#include "plugin/entry/past_installers.h"
+#include "plugin/check/data_folder_cleanup.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plugin/check/redirect_target.h"
+#include "plugin/http/redirect_target.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "plugin/check/download_policy.h"
-#include "plugin/check/http_client.h"
+#include "plugin/http/http_client.h"
 
 namespace kelvane::testing_http {
 

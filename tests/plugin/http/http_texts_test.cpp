@@ -1,4 +1,4 @@
-#include "plugin/check/http_texts.h"
+#include "plugin/http/http_texts.h"
 
 #include <gtest/gtest.h>
 

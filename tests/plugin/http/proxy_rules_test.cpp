@@ -1,4 +1,4 @@
-#include "plugin/check/proxy_rules.h"
+#include "plugin/http/proxy_rules.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

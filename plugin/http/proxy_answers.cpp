@@ -1,4 +1,4 @@
-#include "plugin/check/proxy_answers.h"
+#include "plugin/http/proxy_answers.h"
 
 namespace kelvane {
 
