@@ -9,8 +9,6 @@
 namespace kelvane {
 namespace {
 
-constexpr std::wstring_view kLineEnd = L"\r\n";
-
 int UpperHexDigit(wchar_t c) {
     if (c >= L'0' && c <= L'9') return c - L'0';
     if (c >= L'A' && c <= L'F') return c - L'A' + 10;

@@ -24,6 +24,9 @@ inline constexpr size_t kPublicKeyBytes = 64;
 
 using PublicKey = std::array<uint8_t, kPublicKeyBytes>;
 
+// How the lines under a signature end, as every line of the page.
+inline constexpr std::wstring_view kLineEnd = L"\r\n";
+
 enum class SignatureForm {
     Absent,     // no line starts with either key
     Malformed,  // a line starts with one, but not as a signed text must end

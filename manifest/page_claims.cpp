@@ -13,7 +13,6 @@ namespace chrono = std::chrono;
 
 constexpr uint64_t kHighestSerial = 0x7FFF'FFFF'FFFF'FFFF;
 constexpr size_t kLongestProductName = 40;
-constexpr std::wstring_view kLineEnd = L"\r\n";
 
 struct KeyLines {
     size_t count = 0;

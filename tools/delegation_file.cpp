@@ -14,6 +14,7 @@
 #include "manifest/update_manifest.h"
 #include "tools/manifest_signing.h"
 #include "tools/publish_commands.h"
+#include "tools/quoted.h"
 #include "tools/utc_days.h"
 
 namespace kelvane::publish {
@@ -22,10 +23,6 @@ namespace {
 // A file of a few hundred bytes: anything far larger is not one.
 constexpr std::streamsize kLargestDelegationFile = 4096;
 constexpr int kDefaultDelegationDays = 365;
-
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
-std::string ShortHex(const PublicKey& key) { return HexOf(key).substr(0, 16) + "..."; }
 
 // Creates the file, refusing one that exists (a link included).
 void WriteNewFile(const std::filesystem::path& path, const std::string& text) {

@@ -8,6 +8,7 @@
 #include "common/installer_file_name.h"
 #include "common/latin1.h"
 #include "manifest/update_manifest.h"
+#include "tools/quoted.h"
 
 namespace kelvane::publish {
 namespace {
@@ -15,8 +16,6 @@ namespace {
 constexpr std::string_view kHowToGiveSeveral =
     "one --mirror is one mirror, REFERER,URL with exactly one comma (the referer may be empty: ,URL); for several mirrors "
     "repeat the option: --mirror REFERER,URL1 --mirror REFERER,URL2";
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 [[noreturn]] void Refuse(std::string_view value, const std::string& fault) {
     throw std::runtime_error("--mirror " + Quoted(value) + " " + fault + ": " + std::string(kHowToGiveSeveral));

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "manifest/manifest_page.h"
+#include "tools/quoted.h"
 
 namespace kelvane::publish {
 namespace {
@@ -15,8 +16,6 @@ namespace fs = std::filesystem;
 
 // Far above any page of 100 mirrors: a larger file is read no further.
 constexpr std::uintmax_t kLargestPage = 1 << 20;
-
-std::string Quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 bool IsSameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;

@@ -7,13 +7,12 @@
 #include "common/digest_text.h"
 #include "common/latin1.h"
 #include "manifest/update_manifest.h"
+#include "tools/quoted.h"
 
 namespace kelvane::publish {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The line holding the position, up to it.
 std::string_view LineUpTo(std::string_view text, size_t position) {

@@ -13,6 +13,7 @@ namespace kelvane::publish {
 UtcSeconds Now() { return static_cast<UtcSeconds>(std::time(nullptr)); }
 
 std::string HexOf(const PublicKey& key) { return NarrowLatin1(UpperHexText(key)); }
+std::string ShortHex(const PublicKey& key) { return HexOf(key).substr(0, 16) + "..."; }
 
 void Warn(const std::string& text) { std::cerr << "kelvane-publish: warning: " << text << "\n" << std::flush; }
 

@@ -13,6 +13,8 @@ namespace kelvane::publish {
 
 UtcSeconds Now();
 std::string HexOf(const PublicKey& key);
+// The key's first 16 hexadecimal digits, enough to tell the publisher's keys apart in a message.
+std::string ShortHex(const PublicKey& key);
 void Warn(const std::string& text);
 
 // The keys of --public-key, in the form of the plug-in's trusted-key setting; none without it.

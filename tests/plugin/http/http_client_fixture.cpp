@@ -22,6 +22,8 @@ std::wstring ServerUrl(const std::wstring& path) {
     return L"http://127.0.0.1:" + EnvironmentVariable(L"KELVANE_TEST_SERVER_PORT") + path;
 }
 
+std::wstring OpenProxy() { return L"localhost:" + EnvironmentVariable(L"KELVANE_TEST_OPEN_PROXY_PORT"); }
+
 std::string Echo(HttpConnection& connection) { return NarrowLatin1(connection.GetText(ServerUrl(L"/echo"))); }
 
 void UseProxy(HttpConnection& connection, const std::wstring& password) {

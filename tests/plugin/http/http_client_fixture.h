@@ -27,6 +27,8 @@ inline constexpr int64_t kTickMs = 16;
 std::string BigBody(int64_t size);
 
 std::wstring ServerUrl(const std::wstring& path);
+// The test servers' proxy that asks for no credentials, as host:port.
+std::wstring OpenProxy();
 // The request as the server's /echo saw it.
 std::string Echo(HttpConnection& connection);
 void UseProxy(HttpConnection& connection, const std::wstring& password);

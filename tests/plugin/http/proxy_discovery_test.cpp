@@ -22,8 +22,6 @@ namespace {
 // What the window may take to answer, as a user sees it: well short of "not responding".
 constexpr int64_t kLongestAnswerMs = 250;
 
-std::wstring OpenProxy() { return L"localhost:" + EnvironmentVariable(L"KELVANE_TEST_OPEN_PROXY_PORT"); }
-
 bool ThroughProxy(const std::string& echo) { return echo.find("kelvane-test-proxy") != std::string::npos; }
 
 // How often the server was asked for a target that contains the text.

@@ -31,7 +31,6 @@ using testing::WriteInternetSettings;
 constexpr DWORD kDirect = testing::kDirect, kFixedProxy = testing::kFixedProxy, kScript = testing::kProxyScript,
                 kDetect = testing::kDetectProxy;
 
-std::wstring OpenProxy() { return L"localhost:" + EnvironmentVariable(L"KELVANE_TEST_OPEN_PROXY_PORT"); }
 std::wstring AuthProxy() { return L"localhost:" + EnvironmentVariable(L"KELVANE_TEST_PROXY_PORT"); }
 constexpr wchar_t kNobodyListens[] = L"localhost:1";
 using testing::kLoopbackThroughProxy;
