@@ -1,11 +1,11 @@
-// The check up to the user's install decision; installer_download.cpp goes on from there.
-#include "plugin/check/update_check.h"
+// One run of the check up to the user's install decision, and what every step of it shares;
+// installer_download.cpp goes on from the decision.
+#include "plugin/check/check_run.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include "build_settings.h"
-#include "common/boundary.h"
 #include "common/errors.h"
 #include "common/existing_file.h"
 #include "common/integer_text.h"
@@ -18,7 +18,6 @@
 #include "manifest/page_trust.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
-#include "plugin/check/check_run.h"
 #include "plugin/check/http_texts.h"
 #include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/dialogs/message_dialogs.h"
@@ -61,32 +60,6 @@ bool QuitRequested() {
 
 }  // namespace
 
-UpdateCheck::UpdateCheck() = default;
-UpdateCheck::~UpdateCheck() = default;
-
-void UpdateCheck::Cancel() noexcept {
-    cancel_.Cancel();
-    connection_.Cancel();
-}
-
-void UpdateCheck::Run(CheckWindow& window, const CheckFolders& folders, bool timerCheck) noexcept {
-    if (running_ || cancel_.Cancelled()) return;
-    running_ = true;
-    CheckRun run(window, folders, timerCheck, manifest_, connection_, cancel_);
-    try {
-        run.CheckForUpdate();
-    } catch (const OperationCancelled&) {
-        // The host is closing: nothing more to say, write or start.
-    } catch (...) {
-        const std::wstring message = DescribeCurrentException();
-        try {
-            if (!cancel_.Cancelled()) run.EndIdle(message);
-        } catch (...) {
-        }
-    }
-    running_ = false;
-}
-
 void CheckRun::CheckForUpdate() {
     window_.SetStageExclusive(0, StageStyle::Bold, StageMark::Current);
     window_.SetStatusText(check_text::kChecking);
@@ -99,8 +72,9 @@ void CheckRun::CheckForUpdate() {
         return;
     }
     if (!PublisherVouches()) return;
-    ParseManifest(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
-    connection_.SetReferer(manifest_.B2EXERef);
+    const uint32_t draw = DrawForCheck();
+    ParseManifest(manifestText_, manifest_);
+    TakeMirror(draw);
 
     if (IsNewerPlugin(ManifestInteger(kKelvaneVerKey, manifest_.KelvaneVer))) {
         OfferNewerPlugin();
@@ -160,7 +134,7 @@ void CheckRun::ShowSettingsAgain() {
 }
 
 bool CheckRun::FetchManifest() {
-    connection_.ApplyCheckSettings(window_.ProxyHost(), window_.ProxyPort(), window_.ProxyUser(), window_.ProxyPassword());
+    connection_.ApplyCheckSettings(settings_.proxyHost, settings_.proxyPort, settings_.proxyUser, settings_.proxyPassword);
     connection_.SetWorkEvents({[this](int64_t total) { window_.TransferStarted(total); },
                                [this](int64_t count) { window_.TransferProgressed(count); },
                                [this] { window_.TransferEnded(); }});
@@ -222,7 +196,7 @@ void CheckRun::OfferNewerPlugin() {
 void CheckRun::EndUpToDate() {
     window_.SetStageExclusive(0, StageStyle::Plain, StageMark::Current);
     window_.SetProgress(0);
-    window_.SetStatusText(check_text::UpToDate(manifest_.VerDisplay, window_.PeriodicCheckOn()));
+    window_.SetStatusText(check_text::UpToDate(manifest_.VerDisplay, settings_.periodicCheckOn));
     window_.SetCheckEnabled(true);
 }
 
@@ -230,7 +204,7 @@ bool CheckRun::EndsQuietly(const std::wstring& confirm, int32_t newestHost) {
     // Only a ticked answer is stored.
     const bool declinedWithTick = DsaDialogs().GetState(kConfirmDialogId).lastResult == IDNO;
     if (!StaysQuiet(StoredInteger(kConfirmSetting, confirm), newestHost, declinedWithTick)) return false;
-    window_.SetStatusText(check_text::QuietlyUpToDate(manifest_.VerDisplay, window_.PeriodicCheckOn()));
+    window_.SetStatusText(check_text::QuietlyUpToDate(manifest_.VerDisplay, settings_.periodicCheckOn));
     window_.SetCheckEnabled(true);
     return true;
 }
@@ -240,6 +214,11 @@ void CheckRun::OfferReleaseNotes() {
     CheckPoint();
     // A page may name any address; only a web page is opened, never a program or a share.
     if (answer == IDYES && IsOpenableWebAddress(manifest_.ReadmeURL)) Open(manifest_.ReadmeURL);
+}
+
+void CheckRun::TakeMirror(uint32_t draw) {
+    if (PickMirror(manifestText_, manifest_.Count, draw, mirror_)) downloadPath_ = InstallerPath(folders_.appPath, mirror_);
+    connection_.SetReferer(mirror_.B2EXERef);
 }
 
 void CheckRun::CheckPoint() const {

@@ -129,5 +129,24 @@ TEST(CheckFlow, UpToDateTextsAddThePeriodicSentenceOnlyWhenPeriodicCheckingIsOn)
     EXPECT_EQ(check_text::QuietlyUpToDate(L"2.70", false), L"最新VerのBecky!は(2.70)であろうと思われます。");
 }
 
+// The installer goes into the data folder under the picked mirror's own name, and only under a
+// name the updater runs.
+TEST(CheckFlow, SavesTheInstallerUnderTheMirrorsNameOnlyWhenItIsUsable) {
+    const struct {
+        const char* what;
+        std::wstring_view manifestText;
+        std::wstring_view path;
+    } cases[] = {
+        {"usable name", L"site0=r,http://mirror0.example/files/bk270.exe\r\n", L"C:\\Data\\Kelvane\\bk270.exe"},
+        {"unsafe name: no download path", L"site0=r,http://a/Kelvane.ini\r\n", L""},
+        {"name the updater refuses: no download path", L"site0=r,http://a/Bk270.exe\r\n", L""},
+    };
+    for (const auto& c : cases) {
+        ChosenMirror mirror;
+        ASSERT_TRUE(PickMirror(c.manifestText, 0, 0, mirror)) << c.what;
+        EXPECT_EQ(InstallerPath(L"C:\\Data\\Kelvane\\", mirror), c.path) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kelvane
