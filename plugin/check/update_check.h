@@ -5,7 +5,6 @@
 // takes its settings as a value when a check starts, and reports through the window it is given.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "common/cancellation.h"
