@@ -1,8 +1,8 @@
 #include "plugin/entry/periodic_check.h"
 
 #include "plugin/check/check_environment.h"
-#include "plugin/check/check_schedule.h"
 #include "plugin/check/file_date_stamp.h"
+#include "plugin/entry/check_schedule.h"
 #include "plugin/settings/settings_file.h"
 #include "plugin/window/form1.h"
 
