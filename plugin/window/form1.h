@@ -111,7 +111,7 @@ private:
     void FormShow();
     void CheckBox1Click();
     void Button1Click();  // Save: SaveSettings, then the confirmation
-    void Button2Click();  // the update check, unless one runs already
+    void Button2Click();  // asks the owner for a check; none starts while one runs
     void Button3Click();  // Close: hides the window
     void Button4Click();  // opens AppPath
     void Label3Click();   // opens the home page
