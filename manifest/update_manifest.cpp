@@ -158,28 +158,24 @@ int32_t DrawMirrorNumber(int32_t count, uint32_t draw) {
     return static_cast<int32_t>((choices * draw) >> 32);
 }
 
-void PickMirror(std::wstring_view manifestText, uint32_t draw, std::wstring_view appPath, UpdateManifest& manifest) {
-    const int32_t number = DrawMirrorNumber(manifest.Count, draw);
+bool PickMirror(std::wstring_view manifestText, int32_t count, uint32_t draw, ChosenMirror& mirror) {
+    const int32_t number = DrawMirrorNumber(count, draw);
     const auto value = FindManifestValue(manifestText, MirrorKey(number));
-    if (!value) return;
-    const MirrorLine mirror = ReadMirrorValue(number, *value, value->find(L','));
-    manifest.B2EXERef = mirror.referer;
-    manifest.B2EXEURL = mirror.url;
-    manifest.B2EXEName = mirror.name;
-    manifest.DownloadPath = manifest.B2EXEName.empty() ? std::wstring() : std::wstring(appPath) + manifest.B2EXEName;
+    if (!value) return false;
+    const MirrorLine line = ReadMirrorValue(number, *value, value->find(L','));
+    mirror.B2EXERef = line.referer;
+    mirror.B2EXEURL = line.url;
+    mirror.B2EXEName = line.name;
+    return true;
 }
 
-bool HasUsableMirror(const UpdateManifest& manifest) { return !manifest.DownloadPath.empty(); }
-
-void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_view appPath, UpdateManifest& manifest) {
+void ParseManifest(std::wstring_view manifestText, UpdateManifest& manifest) {
     manifest.Count = 0;
     manifest.ReadmeURL.clear();
     manifest.VerDisplay.clear();
     manifest.KelvaneVer = L"0";
-    manifest.DownloadPath.clear();
 
     if (const auto count = FindManifestValue(manifestText, kCountKey)) manifest.Count = ManifestInteger(kCountKey, *count);
-    PickMirror(manifestText, draw, appPath, manifest);
     if (auto readme = FindManifestValue(manifestText, kReadmeKey)) manifest.ReadmeURL = std::move(*readme);
     if (auto md5 = FindManifestValue(manifestText, kMd5Key)) manifest.MD5Def = std::move(*md5);
 

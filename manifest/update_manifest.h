@@ -90,19 +90,23 @@ inline constexpr std::wstring_view kSignatureKey = L"sig=";
 
 struct UpdateManifest {
     // Kept from one check to the next: a key missing from a later manifest leaves them as they are.
-    std::wstring VerDef;     // number part of "ver=", a VersionNumber
-    std::wstring MD5Def;     // digest text of the installer
-    std::wstring B2MD5Def;   // digest text the installed host executable must have
-    std::wstring B2EXERef;   // Referer of the chosen mirror
-    std::wstring B2EXEURL;   // installer address on the chosen mirror
-    std::wstring B2EXEName;  // installer file name; empty when the mirror's name is not usable
+    std::wstring VerDef;    // number part of "ver=", a VersionNumber
+    std::wstring MD5Def;    // digest text of the installer
+    std::wstring B2MD5Def;  // digest text the installed host executable must have
 
     // One check's values: ParseManifest starts them afresh.
     int32_t Count = 0;
     std::wstring ReadmeURL;
     std::wstring VerDisplay;
     std::wstring KelvaneVer = L"0";
-    std::wstring DownloadPath;  // empty while no usable mirror is chosen
+};
+
+// The mirror a "siteN=" line names. A reader that keeps it from one pick to the next keeps the
+// last mirror found when a later pick lands on a missing line.
+struct ChosenMirror {
+    std::wstring B2EXERef;   // Referer the download sends
+    std::wstring B2EXEURL;   // installer address
+    std::wstring B2EXEName;  // installer file name; empty when the mirror's name is not usable
 };
 
 // The hidden block of a manifest page: the text after the white FONT start tag (and the one
@@ -131,21 +135,18 @@ int32_t ManifestInteger(std::wstring_view key, std::wstring_view value);
 // negative count, exact for every count up to INT32_MAX.
 int32_t DrawMirrorNumber(int32_t count, uint32_t draw);
 
-// Chooses the mirror DrawMirrorNumber(Count, draw) and sets B2EXERef, B2EXEURL, B2EXEName and
-// DownloadPath (appPath + B2EXEName) from its line; leaves all four as they are when the line is
-// missing. A mirror whose file name is not usable (IsUsableInstallerFileName: not safe to save,
-// or not a name the updater runs) gets an empty B2EXEName and DownloadPath, and a download
-// attempt on it fails.
-void PickMirror(std::wstring_view manifestText, uint32_t draw, std::wstring_view appPath, UpdateManifest& manifest);
+// Chooses the mirror DrawMirrorNumber(count, draw) and sets the mirror from its line; false,
+// leaving the mirror as it is, when the line is missing. A mirror whose file name is not usable
+// (IsUsableInstallerFileName: not safe to save, or not a name the updater runs) gets an empty
+// B2EXEName, and a download attempt on it fails.
+bool PickMirror(std::wstring_view manifestText, int32_t count, uint32_t draw, ChosenMirror& mirror);
 
-// True when the chosen mirror names a file that may be saved and handed to the updater.
-bool HasUsableMirror(const UpdateManifest& manifest);
-
-// Reads the manifest text into the manifest in the order count, PickMirror, readme, md5, ver,
-// b2md5, kelvanever. A "count=" that is no integer raises a ConversionError (fields read before
-// it keep what they got). A "ver=" without any colon after it gives the rest of its line as
-// VerDisplay and an empty VerDef.
-void ParseManifest(std::wstring_view manifestText, uint32_t draw, std::wstring_view appPath, UpdateManifest& manifest);
+// Reads the manifest text into the manifest in the order count, readme, md5, ver, b2md5,
+// kelvanever; the mirror is the reader's to pick (PickMirror), from the count read here. A
+// "count=" that is no integer raises a ConversionError (fields read before it keep what they
+// got). A "ver=" without any colon after it gives the rest of its line as VerDisplay and an
+// empty VerDef.
+void ParseManifest(std::wstring_view manifestText, UpdateManifest& manifest);
 
 // One mirror line as PickMirror would read it. The texts are views into the manifest text that
 // was listed, which must outlive them.

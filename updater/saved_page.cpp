@@ -69,7 +69,7 @@ std::wstring InstallerDigestVouchedByPage(const UpdaterArguments& arguments, con
     RefuseUnlessCurrent(ReadPageClaims(page));
 
     UpdateManifest values;
-    ParseManifest(page, 0, L"", values);
+    ParseManifest(page, values);
     if (values.B2MD5Def != arguments.expectedHostDigest) throw DisplayableError(messages::kPageNamesAnotherHost);
     const auto pageVersion = ParseInt32(std::wstring_view(values.VerDef));
     if (!pageVersion || *pageVersion <= InstalledHostVersion()) throw DisplayableError(messages::kPageHostNotNewer);

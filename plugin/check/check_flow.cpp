@@ -22,6 +22,10 @@ bool StaysQuiet(int32_t confirm, int32_t newestHost, bool declinedWithTick) noex
     return confirm >= newestHost && declinedWithTick;
 }
 
+std::wstring InstallerPath(std::wstring_view appPath, const ChosenMirror& mirror) {
+    return mirror.B2EXEName.empty() ? std::wstring() : std::wstring(appPath) + mirror.B2EXEName;
+}
+
 namespace check_text {
 
 std::wstring NewerPluginPrompt(std::wstring_view newestPlugin) {

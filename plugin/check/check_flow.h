@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "manifest/update_manifest.h"
+
 namespace kelvane {
 
 // A newer plug-in is announced first; the host is then not looked at.
@@ -19,6 +21,11 @@ bool IsNewerHost(int32_t installedHost, int32_t newestHost) noexcept;
 // about (Confirm) when the answer stored with the don't-show-again tick was No. (Checks the
 // user starts always ask: only timer checks ask this.)
 bool StaysQuiet(int32_t confirm, int32_t newestHost, bool declinedWithTick) noexcept;
+
+// Where a check saves the chosen mirror's installer: the data folder (ending in "\") followed by
+// the installer's file name; empty when the mirror names no usable file, which fails a download
+// attempt on it.
+std::wstring InstallerPath(std::wstring_view appPath, const ChosenMirror& mirror);
 
 // The texts of the check.
 namespace check_text {

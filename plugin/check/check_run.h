@@ -1,5 +1,5 @@
 // One run of the update check: what it works on and its steps, up to the install decision
-// (update_check.cpp) and from the download to the hand-off (installer_download.cpp).
+// (check_run.cpp) and from the download to the hand-off (installer_download.cpp).
 #pragma once
 
 #include <string>
@@ -12,14 +12,23 @@
 
 namespace kelvane {
 
+// What a run is started with, taken once.
+struct CheckStart {
+    const CheckFolders& folders;
+    const CheckSettings& settings;
+    bool timerCheck;  // the periodic trigger started it
+};
+
 class CheckRun {
 public:
-    CheckRun(CheckWindow& window, const CheckFolders& folders, bool timerCheck, UpdateManifest& manifest,
-             HttpConnection& connection, const CancelSignal& cancel)
+    CheckRun(CheckWindow& window, const CheckStart& start, LastingCheckValues& lasting, HttpConnection& connection,
+             const CancelSignal& cancel)
         : window_(window),
-          folders_(folders),
-          timerCheck_(timerCheck),
-          manifest_(manifest),
+          folders_(start.folders),
+          settings_(start.settings),
+          timerCheck_(start.timerCheck),
+          manifest_(lasting.manifest),
+          mirror_(lasting.mirror),
           connection_(connection),
           cancel_(cancel) {}
 
@@ -51,6 +60,9 @@ private:
     void EndDownloadFailed(const RequestFailure& failure = {});
     // The line after a failure that says why, when there is one.
     void SayWhy(const RequestFailure& failure);
+    // The mirror the draw picks, when the page has its line; this run's installer path and the
+    // Referer follow it.
+    void TakeMirror(uint32_t draw);
     void PickAnotherMirror();
     void HandOffToUpdater(const std::wstring& installerPath, const std::wstring& installerDigest);
     // Kelvanew.exe in the library's "Kelvane" folder.
@@ -65,11 +77,16 @@ private:
 
     CheckWindow& window_;
     const CheckFolders& folders_;
+    const CheckSettings& settings_;
     const bool timerCheck_;
     UpdateManifest& manifest_;
+    ChosenMirror& mirror_;
     HttpConnection& connection_;
     const CancelSignal& cancel_;
     std::wstring manifestText_;
+    // Where this run saves the installer of the mirror it picked (InstallerPath); empty while it
+    // has picked no mirror with a usable name.
+    std::wstring downloadPath_;
     // The installer's SHA-256 from a page its publisher signed; empty for an unsigned page.
     std::wstring installerSha256_;
 };

@@ -1,6 +1,6 @@
 // What an update check needs of the window it reports in: the status text, the stage lines,
-// the progress bar, the parts it shows and hides, the settings it reads and the prompts it asks.
-// The window stays a view; the check decides.
+// the progress bar, the parts it shows and hides and the prompts it asks. The window stays a
+// view; the check decides, on the settings it was started with.
 #pragma once
 
 #include <windows.h>
@@ -30,26 +30,16 @@ public:
     virtual void SetProgress(int position) = 0;
     // The Check button, off while a check runs so that the user cannot start a second one.
     virtual void SetCheckEnabled(bool enabled) = 0;
-    // Shows the window (its show handler runs): for a timer check the user has let through.
-    virtual void Show() = 0;
+    // The user accepted an install: a window that a timer check kept hidden comes up, its
+    // settings still hidden, and no check keeps it hidden any longer.
+    virtual void ShowForInstall() = 0;
+    // A timer check whose page could not be fetched keeps the window hidden no longer.
+    virtual void StopKeepingHidden() noexcept = 0;
 
     // The progress of a transfer.
     virtual void TransferStarted(std::int64_t expectedTotal) = 0;
     virtual void TransferProgressed(std::int64_t countSoFar) = 0;
     virtual void TransferEnded() = 0;
-
-    // The live settings, as the controls stand.
-    virtual std::wstring ProxyHost() const = 0;
-    virtual std::wstring ProxyPort() const = 0;
-    virtual std::wstring ProxyUser() const = 0;
-    virtual std::wstring ProxyPassword() const = 0;
-    virtual bool PeriodicCheckOn() const = 0;
-    // The installer is to run without its screens.
-    virtual bool SilentInstallChosen() const = 0;
-    // A check the periodic trigger started keeps the window hidden until the check needs the
-    // user; the check ends that when it shows the window or cannot fetch the page.
-    virtual bool KeptHidden() const noexcept = 0;
-    virtual void StopKeepingHidden() noexcept = 0;
 
     // The owner of what the check opens and starts: web pages and the updater.
     virtual HWND ApplicationWindow() const noexcept = 0;

@@ -97,13 +97,13 @@ private:
 };
 
 // One attempt at the mirror the page's draw picked, its answer appended to the download; a
-// failed request leaves what it met in failure.
-AttemptEnd TryMirror(HttpConnection& connection, const UpdateManifest& manifest, PartialDownload& download,
-                     RequestFailure& failure) {
+// failed request leaves what it met in failure. A mirror without an installer path is none.
+AttemptEnd TryMirror(HttpConnection& connection, const ChosenMirror& mirror, const std::wstring& installerPath,
+                     PartialDownload& download, RequestFailure& failure) {
     failure = {};
-    if (!HasUsableMirror(manifest)) return AttemptEnd::NoMirror;
+    if (installerPath.empty()) return AttemptEnd::NoMirror;
     try {
-        connection.GetToSink(manifest.B2EXEURL, kInstallerByteLimit,
+        connection.GetToSink(mirror.B2EXEURL, kInstallerByteLimit,
                              [&download](const char* bytes, size_t count) { download.Append(bytes, count); });
         return AttemptEnd::Answered;
     } catch (const HttpBodyTooLarge& error) {
@@ -132,16 +132,12 @@ void SavePage(const std::wstring& installerPath, std::wstring_view manifestText)
 }  // namespace
 
 void CheckRun::DownloadVerifyAndHandOff() {
-    if (!manifest_.DownloadPath.empty()) {
+    if (!downloadPath_.empty()) {
         // The page that vouched for the installer goes with it.
-        ::DeleteFileW(manifest_.DownloadPath.c_str());
-        ::DeleteFileW(SavedPagePath(manifest_.DownloadPath).c_str());
+        ::DeleteFileW(downloadPath_.c_str());
+        ::DeleteFileW(SavedPagePath(downloadPath_).c_str());
     }
-    if (window_.KeptHidden()) {
-        window_.Show();  // shows the settings, which a running check hides again
-        window_.ShowSettings(false);
-    }
-    window_.StopKeepingHidden();
+    window_.ShowForInstall();
     window_.SetProgress(0);
     LetMessagesThrough();
     window_.SetStageStyle(0, StageStyle::Plain, StageMark::Finished);
@@ -182,7 +178,7 @@ void CheckRun::DownloadVerifyAndHandOff() {
 std::wstring CheckRun::DownloadInstaller() {
     const std::vector<MirrorLine> mirrors = ListMirrors(manifestText_, manifest_.Count);
     const int32_t highestMirror = mirrors.empty() ? manifest_.Count : mirrors.back().number;
-    window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
+    window_.SetStatusText(check_text::Downloading(mirror_.B2EXEURL));
     RemoveLeftOverPartialDownloads(folders_.appPath);
     std::optional<PartialDownload> download;
     try {
@@ -195,12 +191,12 @@ std::wstring CheckRun::DownloadInstaller() {
     // The name of the mirror whose answer filled the file, even if a retry then picks another.
     std::wstring savedAs;
     for (int64_t failed = 0; download->Empty();) {
-        if (failed > 0) window_.SetStatusText(check_text::Downloading(manifest_.B2EXEURL));
+        if (failed > 0) window_.SetStatusText(check_text::Downloading(mirror_.B2EXEURL));
         RequestFailure failure;
-        const AttemptEnd end = TryMirror(connection_, manifest_, *download, failure);
+        const AttemptEnd end = TryMirror(connection_, mirror_, downloadPath_, *download, failure);
         const AttemptVerdict verdict = JudgeAttempt(end, !download->Empty());
         if (!verdict.keepReceived) download->Discard();
-        if (!download->Empty() && savedAs.empty()) savedAs = manifest_.DownloadPath;
+        if (!download->Empty() && savedAs.empty()) savedAs = downloadPath_;
         if (!verdict.failed) break;
         if (DownloadGivenUp(failed, manifest_.Count, highestMirror)) {
             EndDownloadFailed(failure);
@@ -226,10 +222,7 @@ void CheckRun::EndDownloadFailed(const RequestFailure& failure) {
 
 std::wstring CheckRun::UpdaterPath() const { return folders_.tempPath + std::wstring(kUpdaterFileName); }
 
-void CheckRun::PickAnotherMirror() {
-    PickMirror(manifestText_, DrawForCheck(), folders_.appPath, manifest_);
-    connection_.SetReferer(manifest_.B2EXERef);
-}
+void CheckRun::PickAnotherMirror() { TakeMirror(DrawForCheck()); }
 
 void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::wstring& installerDigest) {
     window_.SetStageStyle(2, StageStyle::Plain, StageMark::Finished);
@@ -242,7 +235,7 @@ void CheckRun::HandOffToUpdater(const std::wstring& installerPath, const std::ws
     // The updater checks the installer again through a handle nobody may write: between this
     // digest and its elevated start the file lies in a folder the user's programs can write.
     const std::wstring parameters =
-        UpdaterParameterText(installerPath, manifest_.B2MD5Def, window_.SilentInstallChosen(), installerDigest);
+        UpdaterParameterText(installerPath, manifest_.B2MD5Def, settings_.silentInstall, installerDigest);
     // Started with the user's rights and without a console: it asks for rights for its elevated
     // part itself, and starts the host again with the user's rights once that part is done.
     // The user's click is still the last input, so this process may pass its right to the

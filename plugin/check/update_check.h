@@ -1,15 +1,15 @@
 // The update check behind the window's Check button: it fetches and reads the manifest page,
 // tells the user of a newer plug-in, compares the newest host with the installed one, asks, and
-// on a Yes downloads the installer, verifies it and hands over to the updater. It owns the
-// manifest that lasts from one check to the next and the connection, and reports through the
-// window it is given.
+// on a Yes downloads the installer, verifies it and hands over to the updater. It owns what lasts
+// from one check to the next (the page's lasting values, the mirror last picked, the connection),
+// takes its settings as a value when a check starts, and reports through the window it is given.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "common/cancellation.h"
 #include "manifest/update_manifest.h"
+#include "plugin/check/check_settings.h"
 #include "plugin/check/check_window.h"
 #include "plugin/http/http_client.h"
 
@@ -20,6 +20,13 @@ struct CheckFolders {
     std::wstring tempPath;  // where the updater is, ending in "\"
 };
 
+// What one check leaves to the next: the page's lasting values, and the mirror last picked, which
+// a later page that lacks the drawn mirror's line leaves in place.
+struct LastingCheckValues {
+    UpdateManifest manifest;
+    ChosenMirror mirror;
+};
+
 class UpdateCheck {
 public:
     UpdateCheck();
@@ -28,9 +35,10 @@ public:
     UpdateCheck& operator=(const UpdateCheck&) = delete;
 
     // Runs one check to its end: the window is left as the ending says, and every failure is a
-    // line in its status text (or a dialog, where the user must hear of it). timerCheck is
-    // taken once, now. While a check runs, a second one does not start. Raises nothing.
-    void Run(CheckWindow& window, const CheckFolders& folders, bool timerCheck) noexcept;
+    // line in its status text (or a dialog, where the user must hear of it). The settings and
+    // timerCheck (the periodic trigger started it) are taken once, now. While a check runs, a
+    // second one does not start. Raises nothing.
+    void Run(CheckWindow& window, const CheckFolders& folders, const CheckSettings& settings, bool timerCheck) noexcept;
 
     bool Running() const noexcept { return running_; }
 
@@ -39,7 +47,7 @@ public:
     void Cancel() noexcept;
 
 private:
-    UpdateManifest manifest_;
+    LastingCheckValues lasting_;
     HttpConnection connection_;
     CancelSignal cancel_;
     bool running_ = false;

@@ -20,8 +20,8 @@
 #include "plugin/entry/anti_debugging.h"
 #include "plugin/entry/becky_api.h"
 #include "plugin/entry/injected_fault.h"
-#include "plugin/entry/periodic_check.h"
 #include "plugin/entry/plugin_info.h"
+#include "plugin/entry/plugin_session.h"
 #include "plugin/entry/working_folders.h"
 #include "plugin/gui/plugin_module.h"
 #include "plugin/gui/visual_styles.h"
@@ -39,24 +39,23 @@ constexpr wchar_t kWebCommandCaption[] = L"RimArtsのWebを開く...";
 
 HMODULE pluginModule = nullptr;
 std::unique_ptr<TBeckyAPI> beckyApi;
-std::unique_ptr<TForm1> Form1;
+std::unique_ptr<PluginSession> session;
 std::uint32_t checkCommandId = 0;
 std::uint32_t webCommandId = 0;
-std::int32_t minuteCounter = 0;
 
 // Failures that reach an entry point go to the window's status text while there is one.
 void ReportFailure(const std::wstring& message) noexcept {
     ::OutputDebugStringW((L"Kelvane: " + message + L"\n").c_str());
-    if (!Form1 || !Form1->Handle()) return;
+    if (!session || !session->Window().Handle()) return;
     try {
-        Form1->AppendStatusLine(message);
+        session->Window().AppendStatusLine(message);
     } catch (...) {
     }
 }
 
-TForm1& StartedForm() {
-    if (!Form1) throw std::logic_error("the plug-in has not been started");
-    return *Form1;
+PluginSession& StartedSession() {
+    if (!session) throw std::logic_error("the plug-in has not been started");
+    return *session;
 }
 
 const TBeckyAPI& BoundHost() {
@@ -78,7 +77,7 @@ bool AttachLibrary(HMODULE module) {
 // The host may free the library right after BKC_OnExit: the window, its hook and its classes
 // go now, so that nothing left behind can lead into code that is about to vanish.
 void DetachLibrary() noexcept {
-    Form1.reset();
+    session.reset();
     ReleaseCommonControlsContext();
     beckyApi.reset();
 }
@@ -86,7 +85,7 @@ void DetachLibrary() noexcept {
 // At process exit the system tears everything down itself; touching windows then is unsafe,
 // so the owners let go without destroying.
 void AbandonAtProcessExit() noexcept {
-    static_cast<void>(Form1.release());
+    static_cast<void>(session.release());
     static_cast<void>(beckyApi.release());
 }
 
@@ -101,28 +100,11 @@ std::uint32_t RegisterMenuCommand(const wchar_t* statusText, HMENU menu, const w
 
 void StartPlugin() {
     SeedSharedRandom(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-    Form1.reset();
-    Form1 = std::make_unique<TForm1>(pluginModule);
-    TForm1& form = *Form1;
+    session.reset();
     std::wstring tempPath = TempPathBeside(GetModulePath());
     const std::wstring appPath = PrepareAppPath(tempPath);
-    form.SetWorkingFolders(std::move(tempPath), appPath);
-    form.IniRead();  // its tick handler sets the interval's controls
-    form.SetVersionCaption(std::wstring(L"Ver.") + settings::kPluginVersionText);
-    minuteCounter = 0;
-    if (form.RemovesPastInstallers() && FolderExists(appPath)) RemovePastInstallers(appPath);
-}
-
-// One check at a time: while one runs (its waits let the host call us meanwhile), the check
-// command and the setup command only bring its window up.
-void RunCheckCommand(TForm1& form) {
-    const bool startsCheck = !form.CheckRunning();
-    if (startsCheck) {
-        form.ResetCheckOrigin();
-        form.ShowStageDisplay(true);
-    }
-    form.Show();
-    if (startsCheck) form.ClickCheck();
+    session = std::make_unique<PluginSession>(pluginModule, CheckFolders{appPath, std::move(tempPath)});
+    if (session->Window().RemovesPastInstallers() && FolderExists(appPath)) RemovePastInstallers(appPath);
 }
 
 void WINAPI OnMenuCommand(HWND, int commandId) noexcept {
@@ -131,10 +113,10 @@ void WINAPI OnMenuCommand(HWND, int commandId) noexcept {
         if (commandId < 0) return;
         const auto id = static_cast<std::uint32_t>(commandId);
         if (id == webCommandId) {
-            const HWND owner = Form1 ? Form1->ApplicationWindow() : nullptr;
+            const HWND owner = session ? session->Window().ApplicationWindow() : nullptr;
             ::ShellExecuteW(owner, L"open", settings::kMakerPageUrl, nullptr, nullptr, SW_SHOW);
         }
-        if (id == checkCommandId) RunCheckCommand(StartedForm());
+        if (id == checkCommandId) StartedSession().RunCheckCommand();
     });
 }
 
@@ -174,9 +156,7 @@ int WINAPI BKC_OnExit() {
         // the host frees the library while that code is still on the stack: it stays mapped, so
         // no detach tears the window object down under it and the stack returns into live code.
         if (ActiveEntryCalls() > 1) PinThisModule();
-        TForm1& form = StartedForm();
-        form.CancelCheck();
-        form.Release();
+        StartedSession().Exit();
         return 0;
     });
 }
@@ -196,7 +176,7 @@ int WINAPI BKC_OnMenuInit(HWND, HMENU menu, int menuType) {
 int WINAPI BKC_OnEveryMinute() {
     return Guarded(0, [] {
         RaiseInjectedFault(L"BKC_OnEveryMinute");
-        if (Form1) OnEveryMinute(*Form1, minuteCounter);
+        if (session) session->EveryMinute();
         return 0;
     });
 }
@@ -204,12 +184,7 @@ int WINAPI BKC_OnEveryMinute() {
 int WINAPI BKC_OnPlugInSetup(HWND) {
     return Guarded(1, [] {
         RaiseInjectedFault(L"BKC_OnPlugInSetup");
-        TForm1& form = StartedForm();
-        if (!form.CheckRunning()) {
-            form.ResetCheckOrigin();
-            form.ShowStageDisplay(false);
-        }
-        form.Show();
+        StartedSession().OpenSettings();
         return 1;
     });
 }

@@ -1,8 +1,8 @@
 #include "plugin/entry/periodic_check.h"
 
 #include "plugin/check/check_environment.h"
-#include "plugin/check/check_schedule.h"
 #include "plugin/check/file_date_stamp.h"
+#include "plugin/entry/check_schedule.h"
 #include "plugin/settings/settings_file.h"
 #include "plugin/window/form1.h"
 
@@ -10,9 +10,9 @@ namespace kelvane {
 namespace {
 
 // A check that runs, a latched timer check and periodic checking off all keep the trigger off.
-bool GuardsPass(const TForm1& form) noexcept {
+bool GuardsPass(const TForm1& form, bool checkRunning) noexcept {
     try {
-        return form.CheckEnabled() && !form.TimerCheckKeepsHidden() && form.PeriodicCheckOn() && !form.CheckRunning();
+        return form.CheckEnabled() && !form.HiddenForTimerCheck() && form.PeriodicCheckOn() && !checkRunning;
     } catch (...) {
         return false;
     }
@@ -25,8 +25,8 @@ bool IsDue(const TForm1& form) {
 
 }  // namespace
 
-void OnEveryMinute(TForm1& form, int32_t& minuteCounter) {
-    if (!GuardsPass(form)) return;
+void OnEveryMinute(TForm1& form, bool checkRunning, int32_t& minuteCounter) {
+    if (!GuardsPass(form, checkRunning)) return;
     if (minuteCounter < INT32_MAX) ++minuteCounter;
     if (minuteCounter < 2) return;
     if (!IsDue(form) || !DrawStartsCheck(DrawForCheck())) return;

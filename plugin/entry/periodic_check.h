@@ -11,6 +11,6 @@ class TForm1;
 
 // One minute of the host's. minuteCounter counts the minutes that passed the guards since start;
 // the first such minute never starts a check. Silent: nothing it meets here is reported.
-void OnEveryMinute(TForm1& form, int32_t& minuteCounter);
+void OnEveryMinute(TForm1& form, bool checkRunning, int32_t& minuteCounter);
 
 }  // namespace kelvane

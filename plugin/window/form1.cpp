@@ -9,7 +9,6 @@
 #include "common/errors.h"
 #include "common/win32_error.h"
 #include "plugin/check/check_environment.h"
-#include "plugin/check/update_check.h"
 #include "plugin/dialogs/dsa_dialogs.h"
 #include "plugin/dialogs/message_dialogs.h"
 #include "plugin/gui/visual_styles.h"
@@ -55,8 +54,7 @@ struct TForm1::Controls {
     HWND lastFocus = nullptr;
 };
 
-TForm1::TForm1(HINSTANCE pluginModule)
-    : module_(pluginModule), controls_(std::make_unique<Controls>(pluginModule)), check_(std::make_unique<UpdateCheck>()) {
+TForm1::TForm1(HINSTANCE pluginModule) : module_(pluginModule), controls_(std::make_unique<Controls>(pluginModule)) {
     CommonControlsScope commonControls;  // the controls are bound to the version in force at creation
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&classes);
@@ -133,9 +131,19 @@ void TForm1::Button1Click() {
     ShowPlainMessage(kSavedMessage);
 }
 
-void TForm1::Button2Click() { check_->Run(*this, {AppPath, TempPath}, B2TimeProc); }
+void TForm1::Button2Click() {
+    if (checkRequest_) checkRequest_(SettingsForCheck(), B2TimeProc);
+}
 
-void TForm1::ResetCheckOrigin() noexcept { B2TimeProc = false; }
+void TForm1::OnCheckClicked(CheckRequest request) { checkRequest_ = std::move(request); }
+
+void TForm1::OpenForUser(bool stageDisplay, bool checkRunning) {
+    if (!checkRunning) {
+        B2TimeProc = false;
+        ShowStageDisplay(stageDisplay);
+    }
+    Show();
+}
 
 void TForm1::ClickCheck() { ClickButton2(); }
 
@@ -145,13 +153,20 @@ void TForm1::StartTimerCheck() {
     ClickButton2();
 }
 
-bool TForm1::TimerCheckKeepsHidden() const noexcept { return FormVisible; }
+bool TForm1::HiddenForTimerCheck() const noexcept { return FormVisible; }
+
+// Showing the window shows its settings, which a running check hides again.
+void TForm1::ShowForInstall() {
+    if (FormVisible) {
+        Show();
+        ShowSettings(false);
+    }
+    FormVisible = false;
+}
+
+void TForm1::StopKeepingHidden() noexcept { FormVisible = false; }
 
 bool TForm1::CheckEnabled() const { return Button2Enabled(); }
-
-bool TForm1::CheckRunning() const noexcept { return check_->Running(); }
-
-void TForm1::CancelCheck() noexcept { check_->Cancel(); }
 
 void TForm1::Button3Click() {
     if (Handle()) ::ShowWindow(Handle(), SW_HIDE);
@@ -239,14 +254,16 @@ void TForm1::TransferProgressed(std::int64_t countSoFar) { IdHTTP1Work(countSoFa
 void TForm1::TransferEnded() { IdHTTP1WorkEnd(); }
 bool TForm1::PeriodicCheckOn() const { return CheckBox1Checked(); }
 bool TForm1::SilentInstallChosen() const { return CheckBox3Checked(); }
-bool TForm1::KeptHidden() const noexcept { return FormVisible; }
-void TForm1::StopKeepingHidden() noexcept { FormVisible = false; }
 bool TForm1::RemovesPastInstallers() const { return CheckBox2Checked(); }
 
 std::wstring TForm1::ProxyHost() const { return Text(LabeledEdit1); }
 std::wstring TForm1::ProxyPort() const { return Text(LabeledEdit2); }
 std::wstring TForm1::ProxyUser() const { return Text(LabeledEdit3); }
 std::wstring TForm1::ProxyPassword() const { return Text(LabeledEdit4); }
+
+CheckSettings TForm1::SettingsForCheck() const {
+    return {ProxyHost(), ProxyPort(), ProxyUser(), ProxyPassword(), PeriodicCheckOn(), SilentInstallChosen()};
+}
 
 HWND TForm1::ApplicationWindow() const noexcept { return Handle(); }
 

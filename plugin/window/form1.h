@@ -1,14 +1,18 @@
 // The plug-in's only window: settings on one side, the stages of an update check on the other,
 // one layout for both. Created hidden at start, shown without a modal loop of its own (the
-// host's message loop serves it), closed by hiding, destroyed when the plug-in exits.
+// host's message loop serves it), closed by hiding, destroyed when the plug-in exits. A view:
+// its Check button asks its owner for a check, with the settings as the controls hold them, and
+// the check reports back through the window's CheckWindow side.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "plugin/check/check_settings.h"
 #include "plugin/check/check_window.h"
 #include "plugin/window/group_panel.h"
 #include "plugin/window/install_label.h"
@@ -17,7 +21,6 @@
 namespace kelvane {
 
 class KeyboardNavigation;
-class UpdateCheck;
 
 class TForm1 final : public CheckWindow, public WindowBase {
 public:
@@ -35,7 +38,7 @@ public:
     const std::wstring& SettingsFolder() const noexcept;
 
     // Shown not modally, centred on the work area; FormShow runs.
-    void Show() override;
+    void Show();
     // The window is destroyed once the messages already queued for it are handled.
     void Release();
 
@@ -48,61 +51,67 @@ public:
     bool RemovesPastInstallers() const;
     // The text of the chosen interval entry ("7" to "1"); empty when none is chosen.
     std::wstring ComboBox1Text() const;
+    // The settings as the controls hold them.
+    std::wstring ProxyHost() const;
+    std::wstring ProxyPort() const;
+    std::wstring ProxyUser() const;
+    std::wstring ProxyPassword() const;
+    bool PeriodicCheckOn() const;
+    bool SilentInstallChosen() const;
 
-    // Starting a check. Whoever starts one sets its origin first: the user's (the menu command,
-    // the setup command) or the periodic trigger's, which keeps the window hidden until the
-    // check needs the user.
-    void ResetCheckOrigin() noexcept;
+    // What a click on Check asks for: the owner's check, with the settings as they stand and
+    // whether the periodic trigger started it. Set once by the window's owner.
+    using CheckRequest = std::function<void(const CheckSettings& settings, bool timerCheck)>;
+    void OnCheckClicked(CheckRequest request);
+
+    // The window opened by the user: with the stage display (the check command) or without it
+    // (the setup command). Unless a check runs, which then only brings its window up, the next
+    // check is the user's.
+    void OpenForUser(bool stageDisplay, bool checkRunning);
     void ClickCheck();  // as the user's click on Check
+    // A check of the periodic trigger's: the window stays hidden until the check needs the user.
     void StartTimerCheck();
-    bool TimerCheckKeepsHidden() const noexcept;
+    // A timer check keeps the window hidden: the trigger starts no other until the check lets
+    // the window up or cannot fetch the page.
+    bool HiddenForTimerCheck() const noexcept;
     bool CheckEnabled() const;
-    bool CheckRunning() const noexcept;
-    // The host is closing: a running check unwinds at once, silently.
-    void CancelCheck() noexcept;
 
-    // What the check sees of the window.
-    void ShowSettings(bool visible) override;
-    void ShowStageDisplay(bool visible) override;
-    void SetStageExclusive(int line, StageStyle style, StageMark mark) override;
-    void SetStageStyle(int line, StageStyle style, StageMark mark) override;
-    void SetStatusText(const std::wstring& text) override;
+    // Where failures that reach the plug-in's boundary are reported too.
     void AppendStatusLine(const std::wstring& line) override;
-    void SetProgress(int position) override;
-    std::wstring ProxyHost() const override;
-    std::wstring ProxyPort() const override;
-    std::wstring ProxyUser() const override;
-    std::wstring ProxyPassword() const override;
-    void SetCheckEnabled(bool enabled) override;
-    void TransferStarted(std::int64_t expectedTotal) override;
-    void TransferProgressed(std::int64_t countSoFar) override;
-    void TransferEnded() override;
-    bool PeriodicCheckOn() const override;
-    bool SilentInstallChosen() const override;
-    bool KeptHidden() const noexcept override;
-    void StopKeepingHidden() noexcept override;
-
     // What the plug-in opens and starts belongs to this window: the plug-in's own, which lives on
     // the host's thread from start to exit.
     HWND ApplicationWindow() const noexcept override;
-
-    // The check's prompts and messages, owned by this window.
-    int AskYesNo(const std::wstring& text, const std::wstring& caption) override;
-    int AskToInstall(const std::wstring& text) override;
-    void ShowPlainDialog(std::wstring_view text) override;
-    void ShowErrorDialog(std::wstring_view text) override;
 
 private:
     struct Controls;
     // The window tests' look at the controls and the handlers, and no one else's.
     friend class Form1TestAccess;
 
+    // What the check sees of the window, called through CheckWindow.
+    void ShowSettings(bool visible) override;
+    void ShowStageDisplay(bool visible) override;
+    void SetStageExclusive(int line, StageStyle style, StageMark mark) override;
+    void SetStageStyle(int line, StageStyle style, StageMark mark) override;
+    void SetStatusText(const std::wstring& text) override;
+    void SetProgress(int position) override;
+    void SetCheckEnabled(bool enabled) override;
+    void ShowForInstall() override;
+    void StopKeepingHidden() noexcept override;
+    void TransferStarted(std::int64_t expectedTotal) override;
+    void TransferProgressed(std::int64_t countSoFar) override;
+    void TransferEnded() override;
+    // The check's prompts and messages, owned by this window.
+    int AskYesNo(const std::wstring& text, const std::wstring& caption) override;
+    int AskToInstall(const std::wstring& text) override;
+    void ShowPlainDialog(std::wstring_view text) override;
+    void ShowErrorDialog(std::wstring_view text) override;
+
     // Event handlers.
     void FormCreate();
     void FormShow();
     void CheckBox1Click();
     void Button1Click();  // Save: SaveSettings, then the confirmation
-    void Button2Click();  // the update check, unless one runs already
+    void Button2Click();  // asks the owner for a check; none starts while one runs
     void Button3Click();  // Close: hides the window
     void Button4Click();  // opens AppPath
     void Label3Click();   // opens the home page
@@ -112,6 +121,7 @@ private:
 
     // Controls to settings file; throws DisplayableError when the file cannot be written.
     void SaveSettings();
+    CheckSettings SettingsForCheck() const;
 
     bool Visible() const noexcept;
     InstallLabel& StageDisplay() noexcept;
@@ -149,11 +159,11 @@ private:
     GroupPanel groupPanel_;
     InstallLabel stageDisplay_;
     std::unique_ptr<KeyboardNavigation> navigation_;
-    std::unique_ptr<UpdateCheck> check_;
+    CheckRequest checkRequest_;
 
     std::wstring TempPath, AppPath;
-    // The check origin: true when the periodic trigger started the check; FormVisible is true
-    // while a timer check keeps the window hidden.
+    // The check origin, written by the window alone: true when the periodic trigger started the
+    // check; FormVisible is true while a timer check keeps the window hidden.
     bool B2TimeProc = false;
     bool FormVisible = false;
 };

@@ -21,6 +21,7 @@
 #include "manifest/manifest_page.h"
 #include "plugin/check/check_environment.h"
 #include "plugin/check/check_flow.h"
+#include "plugin/check/update_check.h"
 #include "plugin/gui/plugin_module.h"
 #include "plugin/window/form1.h"
 #include "plugin/window/form1_controls.h"
@@ -79,14 +80,16 @@ std::filesystem::path DataFolder() {
 }
 
 // The window as the menu command leaves it just before its click: the stage display and the
-// window shown, every message handled.
-std::unique_ptr<TForm1> ShownWindow() {
+// window shown, every message handled. Its Check button runs the check given, as in the plug-in.
+std::unique_ptr<TForm1> ShownWindow(UpdateCheck& check) {
     SetPluginModule(::GetModuleHandleW(nullptr));
     auto form = std::make_unique<TForm1>(::GetModuleHandleW(nullptr));
     const std::wstring folder = DataFolder().wstring() + L"\\";
     form->SetWorkingFolders(folder, folder);
-    form->ShowStageDisplay(true);
-    form->Show();
+    form->OnCheckClicked([&check, &window = *form, folder](const CheckSettings& settings, bool timerCheck) {
+        check.Run(window, {folder, folder}, settings, timerCheck);
+    });
+    form->OpenForUser(true, false);
     HandlePendingMessages();
     return form;
 }
@@ -165,7 +168,8 @@ void Run(const Arguments& arguments) {
     const std::wstring url = ManifestPageAddress();
     // As a fresh Windows has it: no proxy, automatic detection on. Nothing here answers it.
     testing::WriteInternetSettings(testing::kDirect | testing::kDetectProxy);
-    const auto form = ShownWindow();
+    UpdateCheck check;
+    const auto form = ShownWindow(check);
     // The first of each sets up what lasts: the session and the libraries WinHTTP loads.
     const double firstCheck = CheckMs(*form);
     const double firstFetch = BareFetchMs(url);

@@ -42,7 +42,6 @@ constexpr double kBudgetMsPerKiB = 2;
 // PickMirror looks for each key from the text's start: checking every mirror with it costs mirrors
 // times length, which is kept within this many characters; beyond it, the first and last mirror.
 constexpr size_t kPickBudget = size_t{1} << 24;
-constexpr wchar_t kAppPath[] = L"C:\\Data\\";
 
 void Require(bool condition, const char* what) {
     if (condition) return;
@@ -147,9 +146,8 @@ void CheckEveryMirror(std::wstring_view text, int32_t count, const std::vector<M
     const bool everyOne = mirrors.size() <= kPickBudget / std::max<size_t>(text.size(), 1);
     for (size_t i = 0; i < mirrors.size(); ++i) {
         if (!everyOne && i != 0 && i + 1 != mirrors.size()) continue;
-        UpdateManifest picked;
-        picked.Count = count;
-        PickMirror(text, DrawFor(mirrors[i].number, count), kAppPath, picked);
+        ChosenMirror picked;
+        PickMirror(text, count, DrawFor(mirrors[i].number, count), picked);
         Require(picked.B2EXEURL == mirrors[i].url && picked.B2EXERef == mirrors[i].referer && picked.B2EXEName == mirrors[i].name,
                 "PickMirror and ListMirrors read a mirror differently");
     }
@@ -158,17 +156,18 @@ void CheckEveryMirror(std::wstring_view text, int32_t count, const std::vector<M
 void Exercise(std::wstring_view manifestText, uint32_t draw) {
     Timed([&] { return ReadManifestSignature(manifestText); });
     UpdateManifest manifest;
+    ChosenMirror mirror;
     try {
         Timed([&] {
-            ParseManifest(manifestText, draw, kAppPath, manifest);
+            ParseManifest(manifestText, manifest);
+            PickMirror(manifestText, manifest.Count, draw, mirror);
             ManifestInteger(L"kelvanever=", manifest.KelvaneVer);
             ManifestInteger(L"ver=", manifest.VerDef);
         });
     } catch (const ConversionError&) {
         return;
     }
-    Require(manifest.B2EXEName.empty() || IsUsableInstallerFileName(manifest.B2EXEName), "an unusable installer name was chosen");
-    Require(HasUsableMirror(manifest) == !manifest.B2EXEName.empty(), "a mirror without a name counts as usable");
+    Require(mirror.B2EXEName.empty() || IsUsableInstallerFileName(mirror.B2EXEName), "an unusable installer name was chosen");
 
     const std::vector<MirrorLine> mirrors = Timed([&] { return ListMirrors(manifestText, manifest.Count); });
     const bool anyUsable = std::any_of(mirrors.begin(), mirrors.end(), [](const MirrorLine& m) { return !m.name.empty(); });
@@ -240,7 +239,7 @@ void RoundTrip(FuzzedDataProvider& input, int key) {
             "inspect reads a page that make wrote otherwise");
     const std::wstring text = DecodeManifestPage(WidenLatin1(page), key);
     UpdateManifest manifest;
-    ParseManifest(text, 0, kAppPath, manifest);
+    ParseManifest(text, manifest);
     Require(manifest.Count == static_cast<int32_t>(release.mirrors.size()) - 1 &&
                 NarrowLatin1(manifest.ReadmeURL) == release.readmeUrl &&
                 NarrowLatin1(manifest.MD5Def) == release.installerDigest &&
@@ -250,9 +249,10 @@ void RoundTrip(FuzzedDataProvider& input, int key) {
             "the plug-in reads a field of a page that make wrote otherwise");
     Require(!FindUnusablePageValue(manifest, text).has_value(), "the plug-in refuses a page that make wrote");
     for (size_t n = 0; n < release.mirrors.size(); ++n) {
-        PickMirror(text, DrawFor(static_cast<int32_t>(n), manifest.Count), kAppPath, manifest);
-        Require(NarrowLatin1(manifest.B2EXERef) == release.mirrors[n].referer &&
-                    NarrowLatin1(manifest.B2EXEURL) == release.mirrors[n].url && HasUsableMirror(manifest),
+        ChosenMirror mirror;
+        Require(PickMirror(text, manifest.Count, DrawFor(static_cast<int32_t>(n), manifest.Count), mirror) &&
+                    NarrowLatin1(mirror.B2EXERef) == release.mirrors[n].referer &&
+                    NarrowLatin1(mirror.B2EXEURL) == release.mirrors[n].url && !mirror.B2EXEName.empty(),
                 "the plug-in picks a mirror of a page that make wrote otherwise");
     }
 }

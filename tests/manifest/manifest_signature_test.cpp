@@ -72,19 +72,21 @@ TEST(ManifestSignature, LeavesEveryFieldOfTheOlderReadingAsItIs) {
     const std::wstring signed_ = unsigned_ + kSha256Line + kSignatureLine;
     for (const uint32_t draw : {0u, 0xFFFFFFFFu}) {
         UpdateManifest fromUnsigned, fromSigned;
-        ParseManifest(unsigned_, draw, L"C:\\Data\\", fromUnsigned);
-        ParseManifest(signed_, draw, L"C:\\Data\\", fromSigned);
+        ChosenMirror unsignedMirror, signedMirror;
+        ParseManifest(unsigned_, fromUnsigned);
+        ParseManifest(signed_, fromSigned);
+        EXPECT_TRUE(PickMirror(unsigned_, fromUnsigned.Count, draw, unsignedMirror));
+        EXPECT_TRUE(PickMirror(signed_, fromSigned.Count, draw, signedMirror));
         EXPECT_EQ(fromSigned.VerDef, fromUnsigned.VerDef);
         EXPECT_EQ(fromSigned.MD5Def, fromUnsigned.MD5Def);
         EXPECT_EQ(fromSigned.B2MD5Def, fromUnsigned.B2MD5Def);
-        EXPECT_EQ(fromSigned.B2EXERef, fromUnsigned.B2EXERef);
-        EXPECT_EQ(fromSigned.B2EXEURL, fromUnsigned.B2EXEURL);
-        EXPECT_EQ(fromSigned.B2EXEName, fromUnsigned.B2EXEName);
+        EXPECT_EQ(signedMirror.B2EXERef, unsignedMirror.B2EXERef);
+        EXPECT_EQ(signedMirror.B2EXEURL, unsignedMirror.B2EXEURL);
+        EXPECT_EQ(signedMirror.B2EXEName, unsignedMirror.B2EXEName);
         EXPECT_EQ(fromSigned.Count, fromUnsigned.Count);
         EXPECT_EQ(fromSigned.ReadmeURL, fromUnsigned.ReadmeURL);
         EXPECT_EQ(fromSigned.VerDisplay, fromUnsigned.VerDisplay);
         EXPECT_EQ(fromSigned.KelvaneVer, fromUnsigned.KelvaneVer);
-        EXPECT_EQ(fromSigned.DownloadPath, fromUnsigned.DownloadPath);
     }
 }
 

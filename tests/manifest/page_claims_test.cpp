@@ -54,13 +54,16 @@ TEST(PageClaims, MissingTwiceOrMalformedReadAsNone) {
 TEST(PageClaims, OlderReadersReadTheReleaseAsWithoutThem) {
     const std::wstring withClaims = kBody + L"serial=5\r\nproduct=b2-release\r\nexpires=2027-01-01T00:00:00Z\r\n";
     UpdateManifest before, after;
-    ParseManifest(kBody, 0, L"C:\\app", before);
-    ParseManifest(withClaims, 0, L"C:\\app", after);
+    ChosenMirror mirrorBefore, mirrorAfter;
+    ParseManifest(kBody, before);
+    ParseManifest(withClaims, after);
+    PickMirror(kBody, before.Count, 0, mirrorBefore);
+    PickMirror(withClaims, after.Count, 0, mirrorAfter);
     EXPECT_EQ(after.VerDef, before.VerDef);
     EXPECT_EQ(after.VerDisplay, before.VerDisplay);
     EXPECT_EQ(after.KelvaneVer, before.KelvaneVer);
     EXPECT_EQ(after.Count, before.Count);
-    EXPECT_EQ(after.B2EXEURL, before.B2EXEURL);
+    EXPECT_EQ(mirrorAfter.B2EXEURL, mirrorBefore.B2EXEURL);
 }
 
 TEST(PageClaims, AreJudgedInTurn) {

@@ -13,16 +13,19 @@ namespace kelvane {
 namespace {
 
 constexpr int kKey = 7;
-constexpr std::wstring_view kAppPath = L"C:\\Data\\Kelvane\\";
 
 std::wstring PageOf(std::string_view manifestText, int key = kKey) {
     return WidenLatin1(publish::WriteManifestPage(manifestText, key));
 }
 
-UpdateManifest Parse(std::wstring_view manifestText, uint32_t draw = 0) {
-    UpdateManifest manifest;
-    ParseManifest(manifestText, draw, kAppPath, manifest);
-    return manifest;
+// The page's values and the mirror the draw picks, as a check reads them.
+struct Parsed : UpdateManifest, ChosenMirror {};
+
+Parsed Parse(std::wstring_view manifestText, uint32_t draw = 0) {
+    Parsed parsed;
+    ParseManifest(manifestText, parsed);
+    PickMirror(manifestText, parsed.Count, draw, parsed);
+    return parsed;
 }
 
 struct BlockCase {
@@ -85,12 +88,11 @@ constexpr std::wstring_view kFullManifest =
     L"kelvanever=1013\r\n";
 
 TEST(ManifestParse, FillsEveryField) {
-    const UpdateManifest m = Parse(kFullManifest, 0);
+    const Parsed m = Parse(kFullManifest, 0);
     EXPECT_EQ(m.Count, 1);
     EXPECT_EQ(m.B2EXERef, L"http://ref0/");
     EXPECT_EQ(m.B2EXEURL, L"http://mirror0.example/files/bk270.exe");
     EXPECT_EQ(m.B2EXEName, L"bk270.exe");
-    EXPECT_EQ(m.DownloadPath, L"C:\\Data\\Kelvane\\bk270.exe");
     EXPECT_EQ(m.ReadmeURL, L"http://example/readme.html");
     EXPECT_EQ(m.MD5Def, L"0123456789ABCDEF0123456789ABCDEF");
     EXPECT_EQ(m.VerDisplay, L"2.70");
@@ -104,12 +106,12 @@ struct ParseCase {
     const char* what;
     std::wstring text;
     uint32_t draw;
-    std::wstring UpdateManifest::*field;
+    std::wstring Parsed::*field;
     std::wstring expected;
 };
 
 TEST(ManifestParse, FollowsTheKeyRules) {
-    using M = UpdateManifest;
+    using M = Parsed;
     const ParseCase cases[] = {
         {"b2md5 ahead of md5 gives its digest", L"b2md5=BBBB\r\nmd5=AAAA\r\n", 0, &M::MD5Def, L"BBBB"},
         {"key need not start a line", L"xmd5=AAAA\r\n", 0, &M::MD5Def, L"AAAA"},
@@ -134,10 +136,8 @@ TEST(ManifestParse, FollowsTheKeyRules) {
         {"no count: always mirror 0", L"site0=r0,http://a/bk0.exe\r\nsite1=r1,http://a/bk1.exe\r\n", UINT32_MAX, &M::B2EXEName,
          L"bk0.exe"},
         {"negative count: mirror 0", L"count=-4\r\nsite0=r0,http://a/bk0.exe\r\n", UINT32_MAX, &M::B2EXEName, L"bk0.exe"},
-        {"unsafe name: no download path", L"site0=r,http://a/Kelvane.ini\r\n", 0, &M::DownloadPath, L""},
         {"unsafe name: no file name", L"site0=r,http://a/..\r\n", 0, &M::B2EXEName, L""},
         {"name the updater refuses: no file name", L"site0=r,http://a/setup.exe\r\n", 0, &M::B2EXEName, L""},
-        {"name the updater refuses: no download path", L"site0=r,http://a/Bk270.exe\r\n", 0, &M::DownloadPath, L""},
         {"name the updater refuses: address kept", L"site0=r,http://a/setup.exe\r\n", 0, &M::B2EXEURL, L"http://a/setup.exe"},
         {"name longer than a file name can be", L"site0=r,http://a/bk" + std::wstring(254, L'x') + L"\r\n", 0, &M::B2EXEName,
          L""},
@@ -149,9 +149,11 @@ TEST(ManifestParse, FollowsTheKeyRules) {
 }
 
 TEST(ManifestParse, KeepsLastingFieldsAndRestartsTheCheckValues) {
-    UpdateManifest m;
-    ParseManifest(kFullManifest, 0, kAppPath, m);
-    ParseManifest(L"count=5\r\nsite3=r,http://x/y\r\n", 0, kAppPath, m);
+    Parsed m;
+    ParseManifest(kFullManifest, m);
+    EXPECT_TRUE(PickMirror(kFullManifest, m.Count, 0, m));
+    ParseManifest(L"count=5\r\nsite3=r,http://x/y\r\n", m);
+    EXPECT_FALSE(PickMirror(L"count=5\r\nsite3=r,http://x/y\r\n", m.Count, 0, m));
     EXPECT_EQ(m.VerDef, L"02700000");
     EXPECT_EQ(m.MD5Def, L"0123456789ABCDEF0123456789ABCDEF");
     EXPECT_EQ(m.B2MD5Def, L"FEDCBA9876543210FEDCBA9876543210");
@@ -161,14 +163,12 @@ TEST(ManifestParse, KeepsLastingFieldsAndRestartsTheCheckValues) {
     EXPECT_EQ(m.ReadmeURL, L"");
     EXPECT_EQ(m.VerDisplay, L"");
     EXPECT_EQ(m.KelvaneVer, L"0");
-    EXPECT_EQ(m.DownloadPath, L"");
-    EXPECT_FALSE(HasUsableMirror(m));
 }
 
 TEST(ManifestParse, NonIntegerCountIsAConversionErrorNamingTheKey) {
     UpdateManifest m;
     try {
-        ParseManifest(L"count=3x\r\nsite0=r,http://a/bk.exe\r\n", 0, kAppPath, m);
+        ParseManifest(L"count=3x\r\nsite0=r,http://a/bk.exe\r\n", m);
         FAIL() << "no error";
     } catch (const ConversionError& e) {
         EXPECT_NE(e.message().find(L"count="), std::wstring::npos);

@@ -36,18 +36,11 @@ public:
     void SetStageStyle(int line, StageStyle style, StageMark mark) override { stages.SetStyle(line, style, mark); }
     void SetProgress(int) override {}
     void SetCheckEnabled(bool enabled) override { checkEnabled = enabled; }
-    void Show() override {}
+    void ShowForInstall() override {}
+    void StopKeepingHidden() noexcept override {}
     void TransferStarted(std::int64_t) override {}
     void TransferProgressed(std::int64_t) override {}
     void TransferEnded() override {}
-    std::wstring ProxyHost() const override { return L""; }
-    std::wstring ProxyPort() const override { return L""; }
-    std::wstring ProxyUser() const override { return L""; }
-    std::wstring ProxyPassword() const override { return L""; }
-    bool PeriodicCheckOn() const override { return true; }
-    bool SilentInstallChosen() const override { return true; }
-    bool KeptHidden() const noexcept override { return false; }
-    void StopKeepingHidden() noexcept override {}
     HWND ApplicationWindow() const noexcept override { return nullptr; }
     int AskYesNo(const std::wstring&, const std::wstring&) override { return IDNO; }
     int AskToInstall(const std::wstring&) override { return IDYES; }
@@ -73,7 +66,7 @@ TEST_F(CheckRunTest, AnInstallerThatCannotBeReadIsReportedAndNothingStarts) {
     const std::wstring saved = folder + L"bk270.exe";
     LockingWindow window(saved);
     UpdateCheck check;
-    check.Run(window, {folder, folder}, false);
+    check.Run(window, {folder, folder}, {.periodicCheckOn = true, .silentInstall = true}, false);
 
     EXPECT_EQ(window.errors, (std::vector<std::wstring>{saved + L"\r\nファイルが開けませんでした。"}));
     EXPECT_TRUE(window.dialogs.empty());

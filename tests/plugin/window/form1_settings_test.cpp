@@ -82,7 +82,7 @@ TEST_F(SettingsTest, BooleanTextsReadAsTicksAndBadOnesAsTheDefaultWithANote) {
     for (const Case& c : cases) {
         WriteKey(L"EveryCheck", c.text);
         WriteKey(L"OldExeErase", L"0");  // a key after the bad one is still read
-        form->SetStatusText(L"");
+        CheckView().SetStatusText(L"");
         form->IniRead();
         EXPECT_EQ(form->PeriodicCheckOn(), c.ticked) << c.text;
         EXPECT_EQ(::IsWindowEnabled(Control(ComboBox1)) != FALSE, c.ticked) << c.text;
@@ -107,7 +107,7 @@ TEST_F(SettingsTest, DayCheckChoosesAnEntryByItsIndexAndNoneOutOfRange) {
     };
     for (const Case& c : cases) {
         WriteKey(L"DayCheck", c.text);
-        form->SetStatusText(L"");
+        CheckView().SetStatusText(L"");
         form->IniRead();
         EXPECT_EQ(form->ComboBox1Text(), c.chosen) << c.text;
         EXPECT_EQ(Look().StatusText(), c.note) << c.text;

@@ -90,7 +90,7 @@ TEST_F(FormTest, ControlsAreMadeByCommonControls6) {
 }
 
 TEST_F(FormTest, ShowCentresOnTheWorkAreaAndReturnsToSettingsMode) {
-    form->ShowSettings(false);  // as a check leaves it
+    CheckView().ShowSettings(false);  // as a check leaves it
     form->Show();
     PumpMessages();
     EXPECT_TRUE(Look().Visible());
@@ -107,7 +107,7 @@ TEST_F(FormTest, ShowCentresOnTheWorkAreaAndReturnsToSettingsMode) {
 TEST_F(FormTest, CloseOnlyHidesAndTheUnsavedEditsAreThereWhenShownAgain) {
     form->Show();
     ::SetWindowTextW(Control(LabeledEdit1), L"proxy.example");
-    form->SetStatusText(L"最後のチェック");
+    CheckView().SetStatusText(L"最後のチェック");
     Click(Button3);
     EXPECT_FALSE(Look().Visible());
     ::SendMessageW(form->Handle(), WM_CLOSE, 0, 0);  // Alt+F4 and the like hide it too
@@ -130,22 +130,22 @@ TEST_F(FormTest, TheTickOfCheckBox1EnablesTheIntervalListAndItsLabelTogether) {
 TEST_F(FormTest, TheProgressBarFollowsATransferAndIsFullAtItsEnd) {
     struct Step {
         const char* what;
-        void (*apply)(TForm1&);
+        void (*apply)(CheckWindow&);
         int position, maximum;
     };
     const Step steps[] = {
-        {"begin", [](TForm1& f) { f.TransferStarted(4000); }, 0, 4000},
-        {"half", [](TForm1& f) { f.TransferProgressed(2000); }, 2000, 4000},
-        {"beyond", [](TForm1& f) { f.TransferProgressed(9000); }, 4000, 4000},
-        {"end", [](TForm1& f) { f.TransferEnded(); }, 4000, 4000},
-        {"low 32 bits", [](TForm1& f) { f.TransferStarted(0x1'0000'0400); }, 1024, 1024},
+        {"begin", [](CheckWindow& f) { f.TransferStarted(4000); }, 0, 4000},
+        {"half", [](CheckWindow& f) { f.TransferProgressed(2000); }, 2000, 4000},
+        {"beyond", [](CheckWindow& f) { f.TransferProgressed(9000); }, 4000, 4000},
+        {"end", [](CheckWindow& f) { f.TransferEnded(); }, 4000, 4000},
+        {"low 32 bits", [](CheckWindow& f) { f.TransferStarted(0x1'0000'0400); }, 1024, 1024},
         {"unknown size",
-         [](TForm1& f) {
+         [](CheckWindow& f) {
              f.TransferStarted(-1);
              f.TransferProgressed(300);
          },
          0, 0},
-        {"unknown size ends full", [](TForm1& f) { f.TransferEnded(); }, 1, 1},
+        {"unknown size ends full", [](CheckWindow& f) { f.TransferEnded(); }, 1, 1},
     };
     for (const Step& step : steps) {
         step.apply(*form);
@@ -224,7 +224,7 @@ TEST_F(FormTest, ReleaseDestroysTheWindowOnceTheQueuedMessagesAreHandled) {
     EXPECT_EQ(form->Handle(), nullptr);
     EXPECT_EQ(Control(Button2), nullptr);
     form->Show();  // nothing left to show, and no fault
-    form->ShowStageDisplay(true);
+    CheckView().ShowStageDisplay(true);
 }
 
 TEST_F(FormTest, NothingOfTheWindowIsLeftOnceTheObjectIsGone) {
@@ -270,18 +270,18 @@ TEST_F(FormTest, BothModesAreSavedAsScreenshots) {
     form->IniRead();
     Click(CheckBox1);  // periodic checking off: the interval is greyed
     form->SetVersionCaption(std::wstring(L"Ver.") + settings::kPluginVersionText);
-    form->SetStatusText(L"最新VerのBecky!(2.70.00)であろうと思われます。");
+    CheckView().SetStatusText(L"最新VerのBecky!(2.70.00)であろうと思われます。");
     form->Show();
     SaveScreenshot(*form, L"window-settings-mode.png");
 
-    form->ShowSettings(false);
+    CheckView().ShowSettings(false);
     InstallLabel& stages = Look().StageDisplay();
     stages.SetExclusive(0, StageStyle::Plain, StageMark::Finished);
     stages.SetStyle(1, StageStyle::Bold, StageMark::Current);
-    form->TransferStarted(100);
-    form->TransferProgressed(60);
-    form->SetCheckEnabled(false);
-    form->SetStatusText(L"http://127.0.0.1/b2.exeをダウンロード中です。");
+    CheckView().TransferStarted(100);
+    CheckView().TransferProgressed(60);
+    CheckView().SetCheckEnabled(false);
+    CheckView().SetStatusText(L"http://127.0.0.1/b2.exeをダウンロード中です。");
     EXPECT_TRUE(::IsWindowVisible(Control(JvInstallLabel1)));
     EXPECT_FALSE(::IsWindowVisible(Control(GroupBox1)));
     SaveScreenshot(*form, L"window-progress-mode.png");

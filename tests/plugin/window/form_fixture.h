@@ -30,6 +30,8 @@ protected:
     void Restart();
 
     Form1TestAccess Look() const { return Form1TestAccess(*form); }
+    // The window as a check sees it.
+    CheckWindow& CheckView() const { return *form; }
     HWND Control(int id) const { return Look().Control(id); }
     void Click(int id) { ::SendMessageW(Control(id), BM_CLICK, 0, 0); }
 

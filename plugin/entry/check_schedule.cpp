@@ -1,4 +1,4 @@
-#include "plugin/check/check_schedule.h"
+#include "plugin/entry/check_schedule.h"
 
 #include "common/integer_text.h"
 
