@@ -9,6 +9,7 @@
 namespace kelvane::publish {
 
 inline std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+inline std::string Quoted(const std::string& text) { return Quoted(std::string_view(text)); }
 inline std::string Quoted(const std::filesystem::path& path) { return Quoted(path.string()); }
 
 }  // namespace kelvane::publish

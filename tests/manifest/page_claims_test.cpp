@@ -9,7 +9,7 @@
 namespace kelvane {
 namespace {
 
-const std::wstring kBody = L"count=0\r\nsite0=r,http://m/bk270.exe?serial=9\r\nver=2.70:02700000\r\nkelvanever=1012\r\n";
+const std::wstring kPageBody = L"count=0\r\nsite0=r,http://m/bk270.exe?serial=9\r\nver=2.70:02700000\r\nkelvanever=1012\r\n";
 const std::wstring kTail = L"sha256=" + std::wstring(64, L'A') + L"\r\n";
 constexpr UtcSeconds k2027Jan1 = 1798761600;
 
@@ -17,12 +17,12 @@ TEST(PageClaims, AreReadFromTheirOwnLinesAndWrittenBackTheSame) {
     const PageClaims claims{.serial = 1797400000, .product = L"b2-release", .expires = k2027Jan1 + 3723};
     const std::wstring lines = PageClaimLines(claims);
     EXPECT_EQ(lines, L"serial=1797400000\r\nproduct=b2-release\r\nexpires=2027-01-01T01:02:03Z\r\n");
-    const auto read = ReadPageClaims(kBody + lines + kTail);
+    const auto read = ReadPageClaims(kPageBody + lines + kTail);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->serial, claims.serial);
     EXPECT_EQ(read->product, claims.product);
     EXPECT_EQ(read->expires, claims.expires);
-    EXPECT_FALSE(ReadPageClaims(kBody + L"serial=5\r\nproduct=b2-release\r\n" + kTail)->expires);
+    EXPECT_FALSE(ReadPageClaims(kPageBody + L"serial=5\r\nproduct=b2-release\r\n" + kTail)->expires);
 }
 
 TEST(PageClaims, MissingTwiceOrMalformedReadAsNone) {
@@ -46,18 +46,18 @@ TEST(PageClaims, MissingTwiceOrMalformedReadAsNone) {
         {"expiry on no real day", serial + product + L"expires=2027-02-29T00:00:00Z\r\n"},
         {"expiry at hour 24", serial + product + L"expires=2027-01-01T24:00:00Z\r\n"},
     };
-    for (const auto& c : cases) EXPECT_FALSE(ReadPageClaims(kBody + c.lines + kTail)) << c.name;
+    for (const auto& c : cases) EXPECT_FALSE(ReadPageClaims(kPageBody + c.lines + kTail)) << c.name;
     EXPECT_EQ(ParseSerial(L"9223372036854775807"), 9223372036854775807u);
     EXPECT_TRUE(IsProductName(std::wstring(40, L'a')));
 }
 
 TEST(PageClaims, OlderReadersReadTheReleaseAsWithoutThem) {
-    const std::wstring withClaims = kBody + L"serial=5\r\nproduct=b2-release\r\nexpires=2027-01-01T00:00:00Z\r\n";
+    const std::wstring withClaims = kPageBody + L"serial=5\r\nproduct=b2-release\r\nexpires=2027-01-01T00:00:00Z\r\n";
     UpdateManifest before, after;
     ChosenMirror mirrorBefore, mirrorAfter;
-    ParseManifest(kBody, before);
+    ParseManifest(kPageBody, before);
     ParseManifest(withClaims, after);
-    PickMirror(kBody, before.Count, 0, mirrorBefore);
+    PickMirror(kPageBody, before.Count, 0, mirrorBefore);
     PickMirror(withClaims, after.Count, 0, mirrorAfter);
     EXPECT_EQ(after.VerDef, before.VerDef);
     EXPECT_EQ(after.VerDisplay, before.VerDisplay);

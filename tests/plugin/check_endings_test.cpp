@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 using Dialogs = std::vector<std::pair<std::wstring, std::wstring>>;
 
-const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kFirstLineCurrent = L"plain:current,plain:none,plain:none,plain:none";
 const std::wstring kPeriodicSentence = L"\r\nKelvaneはBecky!の新しい更新がないか定期的に確認します。";
 const std::wstring kReleaseNotesPrompt =

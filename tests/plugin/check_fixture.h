@@ -31,6 +31,8 @@ inline constexpr wchar_t kNewerPluginCaption[] = L"KelvaneのVerUp";
 inline constexpr wchar_t kInstallCaption[] = L"確認";
 inline constexpr wchar_t kPlainCaption[] = L"Kelvane";
 inline constexpr wchar_t kErrorCaption[] = L"エラー";
+// The status text's first line while the page is fetched.
+inline const std::wstring kChecking = L"Verチェック中です。";
 inline constexpr wchar_t kWindowCaption[] = L"Kelvane";
 
 // The host's folder as the test made it, and as a check must leave it outside the data folder.

@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 using namespace form1;
 using ::testing::HasSubstr;
 
-const std::wstring kChecking = L"Verチェック中です。";
-
 struct RefusedPageCase {
     const char* name;
     void (*spoil)(ManifestPage& page, const ServedFolder& served);

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kNotSaved = L"インストーラーを保存できませんでした";
 const std::wstring kIniNotWritten = L"Kelvane.ini に書き込めません";
 const std::wstring kDownloadFailed = L"なんらかの問題でダウンロードできませんでした。";

@@ -18,7 +18,6 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr char kPage[] = "ver/kelvane.html";
-const std::wstring kChecking = L"Verチェック中です。";
 const std::wstring kConnectionFailed = L"なんらかの原因で接続できませんでした。";
 constexpr wchar_t kTimedOut[] = L"サーバーから応答がありませんでした (タイムアウト)。";
 
