@@ -40,7 +40,7 @@ phase "build win64" scripts/build.sh win64 || exit 1
 # they run in two Wine sessions side by side, each with its own prefix, display and server; the
 # slowest suites are shared out so that both end at about the same time. Each session's output is
 # shown once it ends.
-second_session='update_cycle|check_endings|page_server|http_wine|plugin_host_load|periodic|bench|common_wine|check_run|window_wine'
+second_session='update_cycle|check_endings|page_server|signed_pages|http_wine|plugin_host_load|periodic|bench|common_wine|check_run|window_wine'
 phase "win64 (1)" scripts/wine-session build/win64 ctest --preset win64 -LE i686 -E "$second_session" >/dev/null &
 phase "win64 (2)" scripts/wine-session --prefix wineprefix-2 build/win64 ctest --preset win64 -LE i686 -R "$second_session" \
   >/dev/null &

@@ -23,7 +23,6 @@ namespace {
 
 constexpr UtcSeconds kExpiryWarningDays = 30;
 
-
 std::string KeyOf(size_t index, const std::vector<PublicKey>& keys) {
     return "key " + std::to_string(index + 1) + " of " + std::to_string(keys.size()) + ", " + ShortHex(keys[index]);
 }

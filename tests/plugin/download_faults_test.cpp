@@ -129,9 +129,11 @@ TEST_F(Mirrors, TheWindowAnswersDuringThePausesBetweenAttemptsAndBeforeTheHandOf
         }
         if (c.handsOff) {
             // The installer is small: the pause before the hand-off follows its request at once.
-            for (const auto& answer : answers)
-                if (answer.askedAt >= arrivals.back() && answer.askedAt < arrivals.back() + 2000)
+            for (const auto& answer : answers) {
+                if (answer.askedAt >= arrivals.back() && answer.askedAt < arrivals.back() + 2000) {
                     EXPECT_LT(answer.tookMs, 250u) << "before the hand-off, " << answer.askedAt - arrivals.back() << " ms in";
+                }
+            }
         }
     }
     EXPECT_FALSE(UpdaterCommandLine().empty());

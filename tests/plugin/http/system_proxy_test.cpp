@@ -212,11 +212,12 @@ TEST_F(SystemProxyTest, APasswordGoesToNoServerBehindAProxyOrReachedDirectly) {
     }
 }
 
-// The servers that offer one TLS version alone, with certificates for "localhost" this prefix trusts.
-class TlsTest : public SystemProxyTest {
-protected:
-    static void SetUpTestSuite() {
-        SystemProxyTest::SetUpTestSuite();
+// The certificates for "localhost" of the servers that offer one TLS version alone, trusted by this
+// prefix before any test runs: Wine reads the trusted roots once, at a process's first https
+// request, so a test that met an untrusted server first would leave these untrusted too.
+class TrustedTestCertificates : public ::testing::Environment {
+public:
+    void SetUp() override {
         HCERTSTORE roots = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
         ASSERT_NE(roots, nullptr);
         for (const auto& file : std::filesystem::directory_iterator(L"Z:" + EnvironmentVariable(L"KELVANE_TEST_CERTIFICATES"))) {
@@ -228,7 +229,13 @@ protected:
         }
         CertCloseStore(roots, 0);
     }
+};
+[[maybe_unused]] ::testing::Environment* const kTrustedTestCertificates =
+    ::testing::AddGlobalTestEnvironment(new TrustedTestCertificates);
 
+// The servers that offer one TLS version alone.
+class TlsTest : public SystemProxyTest {
+protected:
     static std::wstring Page(const wchar_t* portVariable) {
         return L"https://localhost:" + EnvironmentVariable(portVariable) + L"/page.html";
     }
