@@ -7,6 +7,7 @@
 
 #include "common/ascii_text.h"
 #include "common/existing_file.h"
+#include "common/installer_file_name.h"
 #include "common/product_files.h"
 #include "common/unique_handle.h"
 #include "plugin/check/partial_download_name.h"
@@ -70,15 +71,13 @@ void RemovePastInstallers(const std::wstring& appPath) {
 }
 
 void RemoveLeftOverPartialDownloads(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    const HANDLE first = ::FindFirstFileW((folder + kPartialDownloadMask).c_str(), &entry);
-    if (first == INVALID_HANDLE_VALUE) return;
-    const UniqueFind search(first);
-    do {
-        const std::optional<uint32_t> owner = PartialDownloadOwner(entry.cFileName);
+    std::vector<std::wstring> partials;
+    AppendMatchingFiles(folder, kPartialDownloadMask, partials);
+    for (const std::wstring& path : partials) {
+        const std::optional<uint32_t> owner = PartialDownloadOwner(FileNamePart(path));
         if (!owner || *owner == ::GetCurrentProcessId() || IsProcessRunning(*owner)) continue;
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileW((folder + entry.cFileName).c_str());
-    } while (::FindNextFileW(search.get(), &entry));
+        ::DeleteFileW(path.c_str());
+    }
 }
 
 }  // namespace kelvane
